@@ -1,0 +1,16 @@
+// The umbrafold command-line tool's commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace umbrafold::host::cli {
+
+using Args = std::vector<std::string>;
+
+// Each returns the process exit status.
+int infoCommand(const Args &args);
+
+bool wantsHelp(const Args &args);
+
+} // namespace umbrafold::host::cli

@@ -1,0 +1,41 @@
+// The module-wide host state: the host's lookup function, the service tables
+// acquired from it, and the current render time.
+#pragma once
+
+#include "hostapi/module.h"
+#include "hostapi/panels.h"
+#include "hostapi/services.h"
+
+namespace umbrafold {
+
+struct HostServices {
+  GlobalFunc *global = nullptr;
+  // Acquired by every handler activation, in this order.
+  LWItemInfo *itemInfo = nullptr;
+  LWLightInfo *lightInfo = nullptr;
+  LWObjectInfo *objectInfo = nullptr;
+  LWSceneInfo *sceneInfo = nullptr;
+  LWCameraInfo *cameraInfo = nullptr;
+  LWGlobalPool *renderMemory = nullptr;
+  LWImageList *imageList = nullptr;
+  LWSurfaceFuncs *surfaceFuncs = nullptr;
+  LWObjectFuncs *objectFuncs = nullptr;
+  LWBackdropInfo *backdropInfo = nullptr;
+  LWFogInfo *fogInfo = nullptr;
+  LWInterfaceInfo *interfaceInfo = nullptr;
+  // Stored by the shader's interface activation.
+  LWXPanelFuncs *xpanel = nullptr;
+};
+
+// The one module-wide record. Written by activations, outside rendering.
+HostServices &hostServices();
+
+// Stores global and asks it for the twelve services, each with use flag 0.
+void acquireHostServices(GlobalFunc *global);
+
+// The render time of the frame being rendered, in seconds. Written by every
+// newTime callback, read on the render threads.
+double currentRenderTime();
+void setCurrentRenderTime(double seconds);
+
+} // namespace umbrafold

@@ -1,0 +1,167 @@
+#include "module/render_memory.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#include "module/host_services.h"
+
+namespace umbrafold {
+
+namespace {
+
+// Serialises making and clearing the StInfo record.
+std::mutex stInfoLock;
+
+// Longest chunk name, terminator included.
+constexpr size_t kMaxChunkName = 512;
+
+bool isAligned(const void *p, size_t alignment) {
+  return reinterpret_cast<uintptr_t>(p) % alignment == 0;
+}
+
+// A chunk of at least size bytes under that name, reusing one left by an
+// earlier attempt that failed half-way. Null when none can be had or it is
+// not aligned for the element type.
+template <typename T>
+T *bufferChunk(const LWGlobalPool &pool, const char *name, int size) {
+  void *chunk = pool.find ? pool.find(name) : nullptr;
+  if (chunk && !(pool.size && pool.size(chunk) >= size))
+    chunk = nullptr;
+  if (!chunk && pool.create)
+    chunk = pool.create(name, size);
+  if (!chunk || !isAligned(chunk, alignof(T)))
+    return nullptr;
+  return static_cast<T *>(chunk);
+}
+
+// Makes the eight buffers and then the record itself, so the record chunk
+// only ever exists complete. Called with the lock held.
+StInfo *createStInfo(const LWGlobalPool &pool, const LWSceneInfo &scene) {
+  const int w = scene.frameWidth, h = scene.frameHeight;
+  if (w <= 0 || h <= 0 || int64_t(w) * h * int64_t(sizeof(Vec3)) > INT_MAX)
+    return nullptr;
+  const int pixels = w * h;
+  StInfo r{w, h, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr};
+  const char *base = kStInfoChunk;
+  auto name = [base](int i) {
+    return std::string(base) + ":Buff" + std::to_string(i);
+  };
+  auto make = [&](auto *&buffer, int i) {
+    using T = std::remove_reference_t<decltype(*buffer)>;
+    buffer = bufferChunk<T>(pool, name(i).c_str(), pixels * int(sizeof(T)));
+    return buffer != nullptr;
+  };
+  if (!make(r.buff1, 1) || !make(r.buff2, 2) || !make(r.buff3, 3) ||
+      !make(r.buff4, 4) || !make(r.buff5, 5) || !make(r.buff6, 6) ||
+      !make(r.buff7, 7) || !make(r.buff8, 8))
+    return nullptr;
+  void *chunk = pool.create ? pool.create(base, int(sizeof(StInfo))) : nullptr;
+  if (!chunk || !isAligned(chunk, alignof(StInfo)))
+    return nullptr;
+  return new (chunk) StInfo(r);
+}
+
+void clearBuffers(StInfo &r) {
+  const int pixels = r.width * r.height;
+  for (int i = 0; i < pixels; ++i) {
+    r.buff1[i] = LWITEM_NULL;
+    r.buff2[i] = Vec3{};
+    r.buff3[i] = Vec3{};
+    r.buff4[i] = 1.0f;
+    r.buff5[i] = Float3{};
+    r.buff6[i] = Float3{};
+    r.buff7[i] = Float3{};
+    r.buff8[i] = Float3{1.0f, 1.0f, 1.0f};
+  }
+}
+
+// The publication slot, or null. Made when create is set.
+RenderFilter **publicationSlot(bool create) {
+  const LWGlobalPool *pool = hostServices().renderMemory;
+  if (!pool)
+    return nullptr;
+  void *chunk = pool->find ? pool->find(kPixelDataChunk) : nullptr;
+  if (!chunk && create && pool->create)
+    chunk = pool->create(kPixelDataChunk, int(sizeof(void *)));
+  if (!chunk ||
+      !isAligned(chunk, std::atomic_ref<RenderFilter *>::required_alignment))
+    return nullptr;
+  return static_cast<RenderFilter **>(chunk);
+}
+
+} // namespace
+
+StInfo *getStInfo(bool create) {
+  std::lock_guard<std::mutex> lock(stInfoLock);
+  const LWGlobalPool *pool = hostServices().renderMemory;
+  if (!pool || !pool->find)
+    return nullptr;
+  if (void *found = pool->find(kStInfoChunk))
+    return static_cast<StInfo *>(found);
+  const LWSceneInfo *scene = hostServices().sceneInfo;
+  if (!create || !scene)
+    return nullptr;
+  return createStInfo(*pool, *scene);
+}
+
+void clearStInfo() {
+  StInfo *r = getStInfo(true);
+  if (!r)
+    return;
+  std::lock_guard<std::mutex> lock(stInfoLock);
+  clearBuffers(*r);
+}
+
+// The slot is read on render threads while a filter's init or destroy may
+// write it, so it is accessed atomically.
+void publishRenderFilter(RenderFilter *filter) {
+  if (RenderFilter **slot = publicationSlot(true))
+    std::atomic_ref<RenderFilter *>(*slot).store(filter);
+}
+
+RenderFilter *publishedRenderFilter() {
+  RenderFilter **slot = publicationSlot(false);
+  return slot ? std::atomic_ref<RenderFilter *>(*slot).load() : nullptr;
+}
+
+void unpublishRenderFilter(RenderFilter *filter) {
+  if (RenderFilter **slot = publicationSlot(false))
+    std::atomic_ref<RenderFilter *>(*slot).compare_exchange_strong(filter,
+                                                                   nullptr);
+}
+
+uint32_t currentThreadId() {
+  return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
+
+std::string threadChunkName(const char *baseName, uint32_t threadId) {
+  char id[9];
+  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(threadId));
+  return std::string(baseName ? baseName : "") + ' ' + id;
+}
+
+void *threadChunk(const char *baseName, int size) {
+  const LWGlobalPool *pool = hostServices().renderMemory;
+  if (!pool || !pool->find || !baseName || size <= 0)
+    return nullptr;
+  const std::string name = threadChunkName(baseName, currentThreadId());
+  if (name.size() + 1 > kMaxChunkName)
+    return nullptr;
+  if (void *found = pool->find(name.c_str()))
+    return found;
+  void *chunk = pool->create ? pool->create(name.c_str(), size) : nullptr;
+  if (chunk)
+    std::memset(chunk, 0, size_t(size));
+  return chunk;
+}
+
+} // namespace umbrafold

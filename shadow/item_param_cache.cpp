@@ -1,0 +1,108 @@
+#include "shadow/item_param_cache.h"
+
+#include <mutex>
+#include <new>
+
+#include "module/host_services.h"
+
+namespace umbrafold {
+
+namespace {
+
+// Guards every ItemParamCache. No other lock is taken while it is held.
+std::mutex cacheLock;
+
+ItemParamCache &moduleCache() {
+  static ItemParamCache cache;
+  return cache;
+}
+
+} // namespace
+
+void ItemParamCache::record(const LWItemInfo &info, LWItemID item) {
+  if (item == LWITEM_NULL)
+    return;
+  std::unique_ptr<ItemParamRecord> &slot = records_[item];
+  if (!slot)
+    slot = std::make_unique<ItemParamRecord>();
+  for (int kind = 1; kind <= kItemParamKinds; ++kind) {
+    LWDVector v = {0.0, 0.0, 0.0};
+    if (info.param)
+      info.param(item, kind, time_, v);
+    slot->values[kind - 1] = Vec3::from(v);
+  }
+}
+
+void ItemParamCache::refresh(LWTime time, LWFrame frame) {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  const LWItemInfo *info = hostServices().itemInfo;
+  if (!info || !info->first || !info->next)
+    return;
+  records_.clear();
+  time_ = time;
+  frame_ = frame;
+  auto recordAll = [&](LWItemType type, LWItemID parent, auto &&also) {
+    for (LWItemID id = info->first(type, parent); id != LWITEM_NULL;
+         id = info->next(id)) {
+      record(*info, id);
+      also(id);
+    }
+  };
+  auto nothing = [](LWItemID) {};
+  recordAll(LWI_LIGHT, LWITEM_NULL, nothing);
+  recordAll(LWI_CAMERA, LWITEM_NULL, nothing);
+  recordAll(LWI_OBJECT, LWITEM_NULL, [&](LWItemID object) {
+    recordAll(LWI_BONE, object, nothing);
+  });
+}
+
+void ItemParamCache::lookup(LWItemID item, int kind, Vec3 &out) const {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  if (kind < 1 || kind > kItemParamKinds)
+    return;
+  auto found = records_.find(item);
+  if (found != records_.end())
+    out = found->second->values[kind - 1];
+}
+
+LWTime ItemParamCache::time() const {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  return time_;
+}
+
+LWFrame ItemParamCache::frame() const {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  return frame_;
+}
+
+size_t ItemParamCache::size() const {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  return records_.size();
+}
+
+void refreshItemParams(LWTime time, LWFrame frame) {
+  moduleCache().refresh(time, frame);
+}
+
+void getItemParam(LWItemID item, int kind, Vec3 &out) {
+  moduleCache().lookup(item, kind, out);
+}
+
+ItemParamCache *createItemParamCache() {
+  return new (std::nothrow) ItemParamCache();
+}
+
+void refreshItemParamCache(ItemParamCache *cache, LWTime time, LWFrame frame) {
+  if (cache)
+    cache->refresh(time, frame);
+}
+
+void getCachedItemParam(const ItemParamCache *cache, LWItemID item, int kind,
+                        Vec3 &out) {
+  if (cache)
+    cache->lookup(item, kind, out);
+}
+
+void destroyItemParamCache(ItemParamCache *cache) { delete cache; }
+
+} // namespace umbrafold

@@ -1,0 +1,66 @@
+// Item parameter cache: the twelve parameter vectors of every light, camera,
+// object and bone, sampled from the host once per render time so that the
+// shadow code reads item positions and axes without host calls.
+//
+// One process-wide lock guards every cache, the module-wide one and the
+// private ones alike; every method and entry point below takes it, so
+// lookups from render threads are serialised against refreshes.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "hostapi/services.h"
+#include "module/vec3.h"
+
+namespace umbrafold {
+
+// Kinds are the host's item parameter codes, LWIP_POSITION (1) to
+// LWIP_PIVOT_ROT (12).
+inline constexpr int kItemParamKinds = 12;
+
+class ItemParamRecord {
+public:
+  virtual ~ItemParamRecord() = default;
+  // Slot kind - 1 holds the vector of that kind.
+  std::array<Vec3, kItemParamKinds> values{};
+};
+
+class ItemParamCache {
+public:
+  virtual ~ItemParamCache() = default;
+
+  // Rebuilds the cache from the host's item info service for that time:
+  // lights, cameras, then each object followed by its bones. Without the
+  // service the cache keeps what it holds.
+  void refresh(LWTime time, LWFrame frame);
+  // Copies the cached vector into out. Leaves out untouched for an unknown
+  // item or a kind outside 1 to 12, so callers preset it.
+  void lookup(LWItemID item, int kind, Vec3 &out) const;
+
+  LWTime time() const;
+  LWFrame frame() const;
+  size_t size() const;
+
+private:
+  void record(const LWItemInfo &info, LWItemID item);
+
+  std::map<LWItemID, std::unique_ptr<ItemParamRecord>> records_;
+  LWTime time_ = 0.0;
+  LWFrame frame_ = 0;
+};
+
+// The module-wide cache, refreshed by the newTime callbacks.
+void refreshItemParams(LWTime time, LWFrame frame);
+void getItemParam(LWItemID item, int kind, Vec3 &out);
+
+// Private caches, owned by their caller. A null cache is ignored and leaves
+// out untouched.
+ItemParamCache *createItemParamCache();
+void refreshItemParamCache(ItemParamCache *cache, LWTime time, LWFrame frame);
+void getCachedItemParam(const ItemParamCache *cache, LWItemID item, int kind,
+                        Vec3 &out);
+void destroyItemParamCache(ItemParamCache *cache);
+
+} // namespace umbrafold
