@@ -86,10 +86,10 @@ int activateRenderInterface(int version, GlobalFunc *, void *local, void *) {
   return runRenderFilterPanel(static_cast<LWInterface *>(local));
 }
 
-int activateNoiseReductionHandler(int version, GlobalFunc *global,
-                                  void *local, void *) {
-  return activatePixelFilter(version, global, local,
-                             noiseReductionCallbacks(), noiseReductionProcess);
+int activateNoiseReductionHandler(int version, GlobalFunc *global, void *local,
+                                  void *) {
+  return activatePixelFilter(version, global, local, noiseReductionCallbacks(),
+                             noiseReductionProcess);
 }
 
 int activateNoiseReductionInterface(int version, GlobalFunc *, void *local,

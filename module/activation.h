@@ -13,8 +13,8 @@ int activateRenderHandler(int version, GlobalFunc *global, void *local,
                           void *serverData);
 int activateRenderInterface(int version, GlobalFunc *global, void *local,
                             void *serverData);
-int activateNoiseReductionHandler(int version, GlobalFunc *global,
-                                  void *local, void *serverData);
+int activateNoiseReductionHandler(int version, GlobalFunc *global, void *local,
+                                  void *serverData);
 int activateNoiseReductionInterface(int version, GlobalFunc *global,
                                     void *local, void *serverData);
 int activateShaderUtil(int version, GlobalFunc *global, void *local,

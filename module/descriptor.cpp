@@ -15,8 +15,7 @@ void shutdown(void *) {}
 
 ServerRecord serverTable[] = {
     {LWSHADER_HCLASS, shaderName, umbrafold::activateShaderHandler, nullptr},
-    {LWSHADER_ICLASS, shaderName, umbrafold::activateShaderInterface,
-     nullptr},
+    {LWSHADER_ICLASS, shaderName, umbrafold::activateShaderInterface, nullptr},
     {LWPIXELFILTER_HCLASS, renderName, umbrafold::activateRenderHandler,
      nullptr},
     {LWPIXELFILTER_ICLASS, renderName, umbrafold::activateRenderInterface,

@@ -24,15 +24,13 @@ void acquireHostServices(GlobalFunc *global) {
   s.objectInfo = static_cast<LWObjectInfo *>(get(LWOBJECTINFO_GLOBAL));
   s.sceneInfo = static_cast<LWSceneInfo *>(get(LWSCENEINFO_GLOBAL));
   s.cameraInfo = static_cast<LWCameraInfo *>(get(LWCAMERAINFO_GLOBAL));
-  s.renderMemory =
-      static_cast<LWGlobalPool *>(get(LWGLOBALPOOL_RENDER_GLOBAL));
+  s.renderMemory = static_cast<LWGlobalPool *>(get(LWGLOBALPOOL_RENDER_GLOBAL));
   s.imageList = static_cast<LWImageList *>(get(LWIMAGELIST_GLOBAL));
   s.surfaceFuncs = static_cast<LWSurfaceFuncs *>(get(LWSURFACEFUNCS_GLOBAL));
   s.objectFuncs = static_cast<LWObjectFuncs *>(get(LWOBJECTFUNCS_GLOBAL));
   s.backdropInfo = static_cast<LWBackdropInfo *>(get(LWBACKDROPINFO_GLOBAL));
   s.fogInfo = static_cast<LWFogInfo *>(get(LWFOGINFO_GLOBAL));
-  s.interfaceInfo =
-      static_cast<LWInterfaceInfo *>(get(LWINTERFACEINFO_GLOBAL));
+  s.interfaceInfo = static_cast<LWInterfaceInfo *>(get(LWINTERFACEINFO_GLOBAL));
 }
 
 double currentRenderTime() {

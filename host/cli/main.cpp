@@ -26,7 +26,6 @@ int main(int argc, char **argv) {
   Args args(argv + 2, argv + argc);
   if (!std::strcmp(argv[1], "info"))
     return infoCommand(args);
-  std::fprintf(stderr, "umbrafold: unknown command '%s'\n\n%s", argv[1],
-               usage);
+  std::fprintf(stderr, "umbrafold: unknown command '%s'\n\n%s", argv[1], usage);
   return 2;
 }

@@ -24,8 +24,8 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string &path) {
   if (!S_ISREG(info.st_mode))
     refuse(path, "not a regular file");
   // A path without a slash would make dlopen search the library path.
-  std::string loadPath = path.find('/') == std::string::npos ? "./" + path
-                                                             : path;
+  std::string loadPath =
+      path.find('/') == std::string::npos ? "./" + path : path;
   void *handle = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char *err = dlerror();
@@ -84,9 +84,8 @@ bool ModuleFile::hasServer(const std::string &className,
   return find(className, name) != nullptr;
 }
 
-int ModuleFile::activate(const std::string &className,
-                         const std::string &name, int version,
-                         GlobalFunc *global, void *local) const {
+int ModuleFile::activate(const std::string &className, const std::string &name,
+                         int version, GlobalFunc *global, void *local) const {
   const ServerRecord *r = find(className, name);
   if (!r || !r->activate)
     return AFUNC_BADAPP;

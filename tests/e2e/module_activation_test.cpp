@@ -126,8 +126,8 @@ TEST(ModuleActivation, EveryServerActivatesWithItsVersion) {
     LWInterface iface{};
     LWLayoutGeneric generic{};
     requests.clear();
-    int rc = module->activate(s.className, s.name, s.version,
-                              recordingGlobal, localFor(s, h, iface, generic));
+    int rc = module->activate(s.className, s.name, s.version, recordingGlobal,
+                              localFor(s, h, iface, generic));
     EXPECT_EQ(rc, AFUNC_OK) << s.className << " " << s.name;
   }
 }
@@ -153,10 +153,10 @@ TEST(ModuleActivation, WrongVersionTouchesNothing) {
 TEST(ModuleActivation, HandlersAcquireTwelveServicesInOrder) {
   auto module = loadBuiltModule();
   const std::vector<std::string> expected = {
-      "LW Item Info 3",       "LW Light Info 3",     "LW Object Info 4",
-      "LW Scene Info 3",      "LW Camera Info 2",    "Global Render Memory",
-      "LW Image List 3",      "Surface Functions 2", "Scene Objects 4",
-      "LW Backdrop Info 2",   "LW Fog Info",         "LW Interface Info 3"};
+      "LW Item Info 3",     "LW Light Info 3",     "LW Object Info 4",
+      "LW Scene Info 3",    "LW Camera Info 2",    "Global Render Memory",
+      "LW Image List 3",    "Surface Functions 2", "Scene Objects 4",
+      "LW Backdrop Info 2", "LW Fog Info",         "LW Interface Info 3"};
   for (const Server &s : servers) {
     std::string cls = s.className;
     if (cls == LWSHADER_ICLASS || cls == LWPIXELFILTER_ICLASS)
@@ -189,11 +189,11 @@ TEST(ModuleActivation, NullItemTableFillsEveryOtherSlot) {
                                localFor(s, h, iface, generic)),
               AFUNC_OK);
     EXPECT_EQ(std::memcmp(&h.item, &fresh.item, sizeof h.item), 0);
-    for (auto *fn : {(void *)h.inst.create, (void *)h.inst.destroy,
-                     (void *)h.inst.copy, (void *)h.inst.load,
-                     (void *)h.inst.save, (void *)h.inst.descln,
-                     (void *)h.rend.init, (void *)h.rend.cleanup,
-                     (void *)h.rend.newTime}) {
+    for (auto *fn :
+         {(void *)h.inst.create, (void *)h.inst.destroy, (void *)h.inst.copy,
+          (void *)h.inst.load, (void *)h.inst.save, (void *)h.inst.descln,
+          (void *)h.rend.init, (void *)h.rend.cleanup,
+          (void *)h.rend.newTime}) {
       EXPECT_NE(fn, nullptr);
       EXPECT_NE(std::memcmp(&fn, &fresh.inst.create, sizeof fn), 0);
     }

@@ -1,0 +1,21 @@
+// The light factor of one spot under the area shadows of all lights set to
+// cast them.
+#pragma once
+
+#include "hostapi/access.h"
+#include "module/vec3.h"
+
+namespace umbrafold {
+
+class RenderFilter;
+
+struct AreaShadowEstimator {
+  // A per-channel factor in [0, 1]; (1, 1, 1) means no area shadow.
+  // traceSlot is the calling thread's "Mav_Umbrafold:RayShadeFlag" chunk.
+  static Vec3 estimate(int level, RenderFilter &filter, LWRayCastFunc *rayCast,
+                       LWRayShadeFunc *rayShade, LWItemID object, int px,
+                       int py, const Vec3 &position, const Vec3 &normal,
+                       double strength, const Vec3 &tint, void *traceSlot);
+};
+
+} // namespace umbrafold
