@@ -49,8 +49,8 @@ StInfo *createStInfo(const LWGlobalPool &pool, const LWSceneInfo &scene) {
   if (w <= 0 || h <= 0 || int64_t(w) * h * int64_t(sizeof(Vec3)) > INT_MAX)
     return nullptr;
   const int pixels = w * h;
-  StInfo r{w, h, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr};
+  StInfo r{w,       h,       nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr};
   const char *base = kStInfoChunk;
   auto name = [base](int i) {
     return std::string(base) + ":Buff" + std::to_string(i);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace umbrafold {
@@ -38,7 +39,15 @@ struct Vec3 {
     z *= v.z;
     return *this;
   }
-  double length() const { return std::sqrt(x * x + y * y + z * z); }
+  // Squares that underflow or overflow are redone with scaling, so that
+  // tiny and huge vectors still get their true length.
+  double length() const {
+    const double sq = x * x + y * y + z * z;
+    if (sq >= std::numeric_limits<double>::min() &&
+        sq <= std::numeric_limits<double>::max())
+      return std::sqrt(sq);
+    return std::isnan(sq) ? sq : std::hypot(x, y, z);
+  }
 
   // Divides by the length. A length that is exactly zero, or not a number,
   // makes the vector (0, 0, 0); there is deliberately no epsilon.

@@ -51,9 +51,8 @@ void ItemParamCache::refresh(LWTime time, LWFrame frame) {
   auto nothing = [](LWItemID) {};
   recordAll(LWI_LIGHT, LWITEM_NULL, nothing);
   recordAll(LWI_CAMERA, LWITEM_NULL, nothing);
-  recordAll(LWI_OBJECT, LWITEM_NULL, [&](LWItemID object) {
-    recordAll(LWI_BONE, object, nothing);
-  });
+  recordAll(LWI_OBJECT, LWITEM_NULL,
+            [&](LWItemID object) { recordAll(LWI_BONE, object, nothing); });
 }
 
 void ItemParamCache::lookup(LWItemID item, int kind, Vec3 &out) const {

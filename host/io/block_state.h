@@ -2,6 +2,7 @@
 // in binary or text mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ public:
   const LWLoadState *api() const;
   IoMode mode() const;
   int depth() const;
+  // Where reading stands, for messages about malformed input: the byte
+  // offset, and in text mode the 1-based line of the next token (0 in
+  // binary mode).
+  std::size_t offset() const;
+  int line() const;
 
   // Bookkeeping for tests: how many block searches and block ends there
   // were, and whether every search was answered by exactly one end (no end

@@ -1,0 +1,61 @@
+#include "host/host.h"
+
+#include <atomic>
+
+#include "host/services/global_function.h"
+#include "host/services/service_tables.h"
+
+namespace umbrafold::host {
+
+namespace {
+// The host that the global function and the service tables answer for.
+std::atomic<Host *> activeHost{nullptr};
+} // namespace
+
+Host::Host() : tables_(std::make_unique<ServiceTables>(makeServiceTables())) {
+  offerServices();
+  syncSceneInfo();
+}
+
+Host::~Host() { deactivate(); }
+
+void Host::offerServices() {
+  ServiceTables &t = *tables_;
+  services_.offer(LWITEMINFO_GLOBAL, &t.itemInfo);
+  services_.offer(LWSCENEINFO_GLOBAL, &t.sceneInfo);
+  services_.offer(LWCAMERAINFO_GLOBAL, &t.cameraInfo);
+  services_.offer(LWLIGHTINFO_GLOBAL, &t.lightInfo);
+  services_.offer(LWOBJECTINFO_GLOBAL, &t.objectInfo);
+  services_.offer(LWFOGINFO_GLOBAL, &t.fogInfo);
+  services_.offer(LWGLOBALPOOL_RENDER_GLOBAL, &t.renderMemory);
+}
+
+void Host::activate() {
+  syncSceneInfo();
+  activeHost.store(this);
+}
+
+void Host::deactivate() {
+  Host *self = this;
+  activeHost.compare_exchange_strong(self, nullptr);
+}
+
+Host *Host::active() { return activeHost.load(std::memory_order_acquire); }
+
+GlobalFunc *Host::globalFunction() const {
+  return umbrafold::host::globalFunction();
+}
+
+void *Host::lookupService(std::string_view name) {
+  syncSceneInfo();
+  return services_.lookup(name);
+}
+
+void Host::syncSceneInfo() { syncSceneTables(*tables_, scene_); }
+
+LWImageID Host::findImage(std::string_view /*name*/) const {
+  // Images arrive with the image list service; until then there are none.
+  return nullptr;
+}
+
+} // namespace umbrafold::host

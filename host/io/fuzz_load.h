@@ -1,0 +1,14 @@
+// A fixed workout of the load state over arbitrary bytes, in both modes, for
+// fuzzers and smoke tests. It aborts when the reader breaks a promise (a
+// count out of range, a value written that was not delivered, unbalanced
+// depth); memory errors are left to the sanitizers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace umbrafold::host {
+
+void exerciseLoadState(const uint8_t *data, size_t size);
+
+} // namespace umbrafold::host

@@ -1,0 +1,99 @@
+#include "host/memory/render_memory_pool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+
+namespace umbrafold::host {
+
+struct RenderMemoryPool::Chunk {
+  std::string name;
+  int size = 0;
+  std::unique_ptr<std::max_align_t[]> data;
+};
+
+RenderMemoryPool::RenderMemoryPool() = default;
+RenderMemoryPool::~RenderMemoryPool() = default;
+
+void *RenderMemoryPool::create(std::string_view name, int size) {
+  if (size < 0)
+    return nullptr;
+  // At least one element, so that every chunk has an address of its own.
+  std::size_t units = std::max<std::size_t>(
+      1, (static_cast<std::size_t>(size) + sizeof(std::max_align_t) - 1) /
+             sizeof(std::max_align_t));
+  try {
+    auto chunk = std::make_unique<Chunk>();
+    chunk->name = std::string(name);
+    chunk->size = size;
+    chunk->data.reset(new std::max_align_t[units]);
+    // Zeroed by hand: value-initialisation would leave padding undefined.
+    std::memset(chunk->data.get(), 0, units * sizeof(std::max_align_t));
+    void *address = chunk->data.get();
+
+    std::unique_lock lock(mutex_);
+    if (byName_.count(chunk->name))
+      return nullptr;
+    if (chunks_.size() == chunks_.capacity())
+      chunks_.reserve(chunks_.empty() ? 16 : 2 * chunks_.size());
+    byName_.emplace(chunk->name, chunks_.size());
+    chunks_.push_back(std::move(chunk)); // cannot throw: room was reserved
+    return address;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void *RenderMemoryPool::find(std::string_view name) const {
+  std::shared_lock lock(mutex_);
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : chunks_[it->second]->data.get();
+}
+
+std::ptrdiff_t RenderMemoryPool::indexOf(const void *chunk) const {
+  for (std::size_t i = 0; i < chunks_.size(); ++i)
+    if (chunks_[i]->data.get() == chunk)
+      return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+void *RenderMemoryPool::first() const {
+  std::shared_lock lock(mutex_);
+  return chunks_.empty() ? nullptr : chunks_.front()->data.get();
+}
+
+void *RenderMemoryPool::next(const void *chunk) const {
+  std::shared_lock lock(mutex_);
+  std::ptrdiff_t i = indexOf(chunk);
+  if (i < 0 || static_cast<std::size_t>(i) + 1 >= chunks_.size())
+    return nullptr;
+  return chunks_[i + 1]->data.get();
+}
+
+const char *RenderMemoryPool::name(const void *chunk) const {
+  std::shared_lock lock(mutex_);
+  std::ptrdiff_t i = indexOf(chunk);
+  return i < 0 ? nullptr : chunks_[i]->name.c_str();
+}
+
+int RenderMemoryPool::size(const void *chunk) const {
+  std::shared_lock lock(mutex_);
+  std::ptrdiff_t i = indexOf(chunk);
+  return i < 0 ? -1 : chunks_[i]->size;
+}
+
+std::size_t RenderMemoryPool::count() const {
+  std::shared_lock lock(mutex_);
+  return chunks_.size();
+}
+
+void RenderMemoryPool::reset() {
+  std::unique_lock lock(mutex_);
+  byName_.clear();
+  chunks_.clear();
+}
+
+} // namespace umbrafold::host

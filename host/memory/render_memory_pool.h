@@ -1,0 +1,61 @@
+// The "Global Render Memory" pool: named, zero-filled chunks that modules
+// share between servers and render threads.
+//
+// Every operation is thread-safe. A chunk keeps its address until the pool is
+// reset or destroyed; modules never free chunks. Names are unique: creating a
+// chunk under a name that already exists gives null and leaves the existing
+// chunk alone, so no caller ever receives a chunk of another size than it
+// asked for.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace umbrafold::host {
+
+class RenderMemoryPool {
+public:
+  RenderMemoryPool();
+  ~RenderMemoryPool();
+  RenderMemoryPool(const RenderMemoryPool &) = delete;
+  RenderMemoryPool &operator=(const RenderMemoryPool &) = delete;
+
+  // A new zero-filled chunk of size bytes, aligned for any scalar type. Null
+  // for a negative size, a name in use, or when memory runs out. A size of 0
+  // gives a distinct chunk too.
+  void *create(std::string_view name, int size);
+  // The chunk of that name, or null.
+  void *find(std::string_view name) const;
+
+  // Inspection, in creation order: the first chunk, the one after chunk
+  // (null at the end or for an unknown chunk), a chunk's name and size.
+  void *first() const;
+  void *next(const void *chunk) const;
+  // The name stays valid as long as the chunk; null for an unknown chunk.
+  const char *name(const void *chunk) const;
+  // -1 for an unknown chunk.
+  int size(const void *chunk) const;
+  std::size_t count() const;
+
+  // Frees every chunk; their addresses become invalid.
+  void reset();
+
+private:
+  struct Chunk;
+
+  // Index of chunk in chunks_, or -1; a linear search, for inspection only.
+  // Caller holds the lock.
+  std::ptrdiff_t indexOf(const void *chunk) const;
+
+  mutable std::shared_mutex mutex_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::map<std::string, std::size_t, std::less<>> byName_;
+};
+
+} // namespace umbrafold::host

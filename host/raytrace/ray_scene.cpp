@@ -1,0 +1,175 @@
+#include "host/raytrace/ray_scene.h"
+
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace umbrafold::host {
+
+namespace {
+
+// Start offset relative to the magnitude of the ray's origin: some sixteen
+// float steps, the precision of the triangles Embree tests against.
+constexpr double kRelativeStartOffset = 1.0 / (1 << 20);
+// How close to a triangle's plane an origin counts as lying on it,
+// relative to the magnitudes involved.
+constexpr double kRelativePlaneTolerance = 1e-9;
+
+struct MeshData {
+  std::vector<Vec3> points;
+  std::vector<std::array<uint32_t, 3>> triangles;
+  std::vector<Vec3> normals; // unit, per triangle
+};
+
+double magnitude(const Vec3 &p) {
+  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
+
+} // namespace
+
+class RayScene::Impl {
+public:
+  RTCDevice device = nullptr;
+  RTCScene scene = nullptr;
+  std::vector<MeshData> meshes;
+
+  // Our context: Embree's first, so the filter can reach the origin.
+  struct Context {
+    RTCIntersectContext embree;
+    const Impl *self;
+    Vec3 origin;
+  };
+
+  bool startsOn(const Context &c, uint32_t mesh, uint32_t triangle) const {
+    const MeshData &m = meshes[mesh];
+    const Vec3 &p0 = m.points[m.triangles[triangle][0]];
+    const double offPlane = std::fabs(dot(m.normals[triangle], c.origin - p0));
+    const double scale = std::max(magnitude(c.origin), magnitude(p0));
+    return offPlane <= kRelativePlaneTolerance * scale;
+  }
+
+  static void filter(const RTCFilterFunctionNArguments *args) {
+    const auto *c = reinterpret_cast<const Context *>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+      if (!args->valid[i])
+        continue;
+      uint32_t geom = RTCHitN_geomID(args->hit, args->N, i);
+      uint32_t prim = RTCHitN_primID(args->hit, args->N, i);
+      if (c->self->startsOn(*c, geom, prim))
+        args->valid[i] = 0;
+    }
+  }
+};
+
+RayScene::RayScene() : impl_(std::make_unique<Impl>()) {
+  impl_->device = rtcNewDevice(nullptr);
+  if (!impl_->device)
+    throw std::runtime_error("cannot start the ray tracer (Embree)");
+  impl_->scene = rtcNewScene(impl_->device);
+  rtcSetSceneFlags(impl_->scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION |
+                                     RTC_SCENE_FLAG_ROBUST);
+  rtcSetSceneBuildQuality(impl_->scene, RTC_BUILD_QUALITY_HIGH);
+}
+
+RayScene::~RayScene() {
+  rtcReleaseScene(impl_->scene);
+  rtcReleaseDevice(impl_->device);
+}
+
+uint32_t RayScene::addMesh(std::vector<Vec3> points,
+                           const std::vector<std::array<int, 3>> &triangles) {
+  MeshData m;
+  m.points = std::move(points);
+  const int n = int(m.points.size());
+  for (const auto &t : triangles) {
+    if (std::any_of(t.begin(), t.end(),
+                    [n](int i) { return i < 0 || i >= n; }))
+      continue;
+    const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
+    m.triangles.push_back({uint32_t(t[0]), uint32_t(t[1]), uint32_t(t[2])});
+    m.normals.push_back(normalized(cross(b - a, c - a)));
+  }
+
+  RTCGeometry geom = rtcNewGeometry(impl_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  auto *vertices = static_cast<float *>(rtcSetNewGeometryBuffer(
+      geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+      std::max<size_t>(m.points.size(), 1)));
+  for (size_t i = 0; i < m.points.size(); ++i) {
+    vertices[3 * i] = float(m.points[i].x);
+    vertices[3 * i + 1] = float(m.points[i].y);
+    vertices[3 * i + 2] = float(m.points[i].z);
+  }
+  auto *indices = static_cast<unsigned *>(rtcSetNewGeometryBuffer(
+      geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+      m.triangles.size()));
+  for (size_t i = 0; i < m.triangles.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      indices[3 * i + k] = m.triangles[i][k];
+  rtcCommitGeometry(geom);
+  const uint32_t id = uint32_t(impl_->meshes.size());
+  rtcAttachGeometryByID(impl_->scene, geom, id);
+  rtcReleaseGeometry(geom);
+  impl_->meshes.push_back(std::move(m));
+  return id;
+}
+
+void RayScene::commit() { rtcCommitScene(impl_->scene); }
+
+RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
+                           double maxDistance) const {
+  Impl::Context context;
+  rtcInitIntersectContext(&context.embree);
+  context.embree.filter = Impl::filter;
+  context.self = impl_.get();
+  context.origin = origin;
+
+  RTCRayHit rh{};
+  rh.ray.org_x = float(origin.x);
+  rh.ray.org_y = float(origin.y);
+  rh.ray.org_z = float(origin.z);
+  rh.ray.dir_x = float(direction.x);
+  rh.ray.dir_y = float(direction.y);
+  rh.ray.dir_z = float(direction.z);
+  rh.ray.tnear = float(kRelativeStartOffset * magnitude(origin));
+  rh.ray.tfar = maxDistance < 0 ? std::numeric_limits<float>::infinity()
+                                : float(maxDistance);
+  rh.ray.mask = ~0u;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(impl_->scene, &context.embree, &rh);
+
+  RayHit hit;
+  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+    return hit;
+  hit.mesh = rh.hit.geomID;
+  hit.triangle = rh.hit.primID;
+  hit.u = rh.hit.u;
+  hit.v = rh.hit.v;
+  // The distance from the double-precision triangle, so that a spot built
+  // from it lies on the surface as exactly as doubles allow.
+  const MeshData &m = impl_->meshes[hit.mesh];
+  const Vec3 &n = m.normals[hit.triangle];
+  const double along = dot(n, direction);
+  const Vec3 &p0 = m.points[m.triangles[hit.triangle][0]];
+  hit.distance = along != 0.0 ? dot(n, p0 - origin) / along : rh.ray.tfar;
+  if (!(hit.distance >= 0.0))
+    hit.distance = rh.ray.tfar;
+  return hit;
+}
+
+Vec3 RayScene::normal(const RayHit &hit) const {
+  return impl_->meshes[hit.mesh].normals[hit.triangle];
+}
+
+const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
+  return impl_->meshes[hit.mesh].triangles[hit.triangle];
+}
+
+const std::vector<Vec3> &RayScene::points(uint32_t mesh) const {
+  return impl_->meshes[mesh].points;
+}
+
+} // namespace umbrafold::host

@@ -1,0 +1,63 @@
+// World-space triangles in an Embree scene, and the ray queries the renderer
+// and the module's ray functions are built on.
+//
+// Rays may start exactly on a surface: a hit on a triangle whose plane
+// passes through the ray's origin (tested in double precision) is never
+// reported, nor is a hit nearer than a start offset scaled to the origin's
+// magnitude, so a ray leaving a surface does not find that surface again,
+// whatever the scene's scale or its distance from the origin.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/scene/vec_math.h"
+
+namespace umbrafold::host {
+
+struct RayHit {
+  // Along the unit direction, measured to the double-precision triangle, so
+  // origin + distance * direction lies on the surface as exactly as doubles
+  // allow. Negative for a miss.
+  double distance = -1.0;
+  uint32_t mesh = 0;      // index of the mesh in order of adding
+  uint32_t triangle = 0;  // index of the triangle within its mesh
+  double u = 0, v = 0;    // barycentric weights of the triangle's 2nd and 3rd
+                          // corners
+  bool hit() const { return distance >= 0.0; }
+};
+
+class RayScene {
+public:
+  RayScene();
+  ~RayScene();
+  RayScene(const RayScene &) = delete;
+  RayScene &operator=(const RayScene &) = delete;
+
+  // Adds a mesh of world-space points and triangles (indices into points);
+  // returns its index. Triangles with an index out of range are dropped.
+  uint32_t addMesh(std::vector<Vec3> points,
+                   const std::vector<std::array<int, 3>> &triangles);
+  // Builds the acceleration structure; call after the last addMesh.
+  void commit();
+
+  // The nearest surface along a unit direction, no farther than maxDistance
+  // (negative: no limit). Safe to call from many threads after commit.
+  RayHit intersect(const Vec3 &origin, const Vec3 &direction,
+                   double maxDistance = -1.0) const;
+
+  // The unit geometric normal of a hit's triangle (winding order).
+  Vec3 normal(const RayHit &hit) const;
+  // The triangle's corners, as indices into its mesh's points.
+  const std::array<uint32_t, 3> &corners(const RayHit &hit) const;
+  const std::vector<Vec3> &points(uint32_t mesh) const;
+
+  class Impl;
+
+private:
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace umbrafold::host

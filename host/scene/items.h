@@ -1,0 +1,77 @@
+// The items of a scene: objects with their bones, lights and cameras. Plain
+// data; the scene hands out IDs and keeps them in order.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/scene/transform.h"
+#include "hostapi/services.h"
+#include "hostapi/types.h"
+
+namespace umbrafold::host {
+
+// What every item has: its handle, its name, its parent (0 for none) and its
+// motion relative to the parent.
+struct Item {
+  LWItemID id = LWITEM_NULL;
+  LWItemType type = LWI_OBJECT;
+  std::string name;
+  LWItemID parent = LWITEM_NULL;
+  Transform motion;
+};
+
+// A bone; its parent is its object unless set otherwise.
+struct Bone : Item {
+  LWItemID object = LWITEM_NULL;
+};
+
+// One polygon: indices into its mesh's points and an index into the
+// object's surfaceNames.
+struct Polygon {
+  std::vector<int> vertices;
+  int surface = 0;
+};
+
+// Geometry in object coordinates.
+struct Mesh {
+  std::vector<Vec3> points;
+  std::vector<Polygon> polygons;
+};
+
+struct Object : Item {
+  std::string fileName;
+  std::vector<LWItemID> bones; // in creation order
+  unsigned shadowOptions = LWOSHAD_CAST | LWOSHAD_RECEIVE | LWOSHAD_SELF;
+  unsigned flags = 0; // LWOBJF_*
+  double fogLevel = 1.0;
+  std::vector<LWItemID> excludedLights;
+  Mesh mesh;
+  std::vector<std::string> surfaceNames;
+
+  bool excludes(LWItemID light) const {
+    return std::find(excludedLights.begin(), excludedLights.end(), light) !=
+           excludedLights.end();
+  }
+};
+
+struct Light : Item {
+  int lightType = LWLIGHT_POINT; // LWLIGHT_*
+  Vec3 color{1, 1, 1};
+  double intensity = 1.0;
+  int falloff = LWLFALL_OFF;             // LWLFALL_*
+  double range = 1.0;                    // nominal falloff distance, metres
+  double coneAngle = 0.5235987755982988; // spot half-angle, radians (30 deg)
+  double edgeAngle = 0.0872664625997165; // soft edge, radians (5 deg)
+  std::string projectionImage;           // image name; empty for none
+  int shadowType = LWLSHAD_RAYTRACE;     // LWLSHAD_*
+  Vec3 shadowColor{};
+  unsigned flags = 0; // LWLFL_*
+};
+
+struct Camera : Item {
+  double zoomFactor = 3.2;
+};
+
+} // namespace umbrafold::host

@@ -1,0 +1,45 @@
+// "LW Object Info 4": an object's file name, shadow options, flags, fog
+// level and excluded lights. Asked about an item that is no object, the
+// functions answer zero or null.
+#include "host/services/active_scene.h"
+#include "host/services/service_tables.h"
+
+namespace umbrafold::host {
+
+namespace {
+
+const char *filename(LWItemID object) {
+  const Object *o = activeObject(object);
+  return o ? o->fileName.c_str() : nullptr;
+}
+
+unsigned int shadowOpts(LWItemID object) {
+  const Object *o = activeObject(object);
+  return o ? o->shadowOptions : 0u;
+}
+
+unsigned int flags(LWItemID object) {
+  const Object *o = activeObject(object);
+  return o ? o->flags : 0u;
+}
+
+double fog(LWItemID object, LWTime /*time*/) {
+  const Object *o = activeObject(object);
+  return o ? o->fogLevel : 0.0;
+}
+
+int excluded(LWItemID object, LWItemID light) {
+  const Object *o = activeObject(object);
+  return o && o->excludes(light) ? 1 : 0;
+}
+
+// Null until the host serves meshes.
+LWMeshInfo *meshInfo(LWItemID /*object*/, int /*frozen*/) { return nullptr; }
+
+} // namespace
+
+LWObjectInfo objectInfoService() {
+  return LWObjectInfo{filename, shadowOpts, flags, fog, excluded, meshInfo};
+}
+
+} // namespace umbrafold::host

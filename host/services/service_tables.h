@@ -1,0 +1,40 @@
+// The C service tables that the host offers. Their functions carry no
+// context: each one answers from the active host (Host::active()), and does
+// nothing (zero, null) when no host is active.
+#pragma once
+
+#include "hostapi/services.h"
+
+namespace umbrafold::host {
+
+class Scene;
+
+// Every table a host offers, one copy per host. The data fields of the scene
+// and fog tables mirror that host's scene (see syncSceneTables).
+struct ServiceTables {
+  LWItemInfo itemInfo;
+  LWSceneInfo sceneInfo;
+  LWCameraInfo cameraInfo;
+  LWLightInfo lightInfo;
+  LWObjectInfo objectInfo;
+  LWFogInfo fogInfo;
+  LWGlobalPool renderMemory;
+};
+
+// Each in its own file, named after the service.
+LWItemInfo itemInfoService();
+LWSceneInfo sceneInfoService(); // data fields zero until synced
+LWCameraInfo cameraInfoService();
+LWLightInfo lightInfoService();
+LWObjectInfo objectInfoService();
+LWFogInfo fogInfoService(); // type zero until synced
+LWGlobalPool renderMemoryService();
+
+ServiceTables makeServiceTables();
+
+// Copies the scene's settings into the data fields of the scene and fog
+// tables. Only fields that differ are written, so a call while render threads
+// read the tables of an unchanged scene writes nothing.
+void syncSceneTables(ServiceTables &tables, const Scene &scene);
+
+} // namespace umbrafold::host

@@ -1,0 +1,52 @@
+#include "shadow/view_projection.h"
+
+#include "module/host_services.h"
+#include "shadow/item_param_cache.h"
+
+namespace umbrafold {
+
+namespace {
+
+Vec3 cachedParam(LWItemID item, int kind) {
+  Vec3 value; // an item missing from the cache reads as zero
+  getItemParam(item, kind, value);
+  return value;
+}
+
+} // namespace
+
+ViewProjection buildViewProjection(LWItemID item, double focal) {
+  const Vec3 r = cachedParam(item, LWIP_RIGHT);
+  const Vec3 u = cachedParam(item, LWIP_UP);
+  const Vec3 f = cachedParam(item, LWIP_FORWARD);
+  const Vec3 p = cachedParam(item, LWIP_W_POSITION);
+  return ViewProjection{{
+      {r.x, u.x, f.x, f.x / focal},
+      {r.y, u.y, f.y, f.y / focal},
+      {r.z, u.z, f.z, f.z / focal},
+      {-dot(p, r), -dot(p, u), -focal - dot(p, f), -dot(p, f) / focal},
+  }};
+}
+
+ProjectedPoint projectPoint(const Vec3 &point, const ViewProjection &m) {
+  double out[4];
+  for (int c = 0; c < 4; ++c)
+    out[c] = point.x * m.m[0][c] + point.y * m.m[1][c] + point.z * m.m[2][c] +
+             m.m[3][c];
+  ProjectedPoint projected{Vec3{out[0], out[1], out[2]}, out[3]};
+  if (projected.w != 0.0)
+    projected.point /= projected.w;
+  return projected;
+}
+
+double cameraDepth(LWItemID camera, const Vec3 &point) {
+  const HostServices &host = hostServices();
+  if (!host.itemInfo || !host.cameraInfo || !host.cameraInfo->zoomFactor)
+    return 0.0;
+  const double focal = host.cameraInfo->zoomFactor(camera, currentRenderTime());
+  const ProjectedPoint projected =
+      projectPoint(point, buildViewProjection(camera, focal));
+  return projected.w * projected.point.z + focal;
+}
+
+} // namespace umbrafold
