@@ -35,8 +35,9 @@ struct st_LWLoadState {
   int (*readStr)(const LWLoadState *, char *buf, int max);
 
   // Enters the next block whose ID (binary) or token (text) is in the list,
-  // skipping other blocks and loose values; 0 when none is left in the
-  // current block.
+  // skipping other blocks (and, in text mode, loose values); 0 when none is
+  // left in the current block. In binary mode a search must start where a
+  // block begins.
   LWID (*findBlk)(const LWLoadState *, const LWBlockIdent *list);
   void (*endBlk)(const LWLoadState *);
   int (*depth)(const LWLoadState *);

@@ -2,7 +2,7 @@
 // with its key and its kind, so on load a setting is matched by both, and
 // whatever the file does not hold keeps its current value.
 //
-// Layout: block "PluginDataLib" holding an I4 count n, then n blocks
+// Stored form: block "PluginDataLib" holding an I4 count n, then n blocks
 // "PluginDataParam" of key (Str), kind (U4) and the kind's payload.
 #pragma once
 

@@ -40,8 +40,8 @@ double spotFog(const HostServices &host, LWItemID object, const Vec3 &position,
   if (!fog || fog->type == LWFOG_NONE ||
       (host.objectInfo->flags(object) & LWOBJF_UNAFFECT_BY_FOG))
     return 0.0;
-  Vec3 camera;
-  getItemParam(host.sceneInfo->renderCamera(time), LWIP_W_POSITION, camera);
+  const Vec3 camera =
+      cachedItemParam(host.sceneInfo->renderCamera(time), LWIP_W_POSITION);
   const double distance = (position - camera).length();
   return fogAmount(*fog, distance, time) * host.objectInfo->fog(object, time);
 }

@@ -54,6 +54,12 @@ private:
 // The module-wide cache, refreshed by the newTime callbacks.
 void refreshItemParams(LWTime time, LWFrame frame);
 void getItemParam(LWItemID item, int kind, Vec3 &out);
+// The cached vector, or the zero vector for an item or kind not cached.
+inline Vec3 cachedItemParam(LWItemID item, int kind) {
+  Vec3 value;
+  getItemParam(item, kind, value);
+  return value;
+}
 
 // Private caches, owned by their caller. A null cache is ignored and leaves
 // out untouched.

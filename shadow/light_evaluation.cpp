@@ -12,12 +12,6 @@ namespace umbrafold {
 
 namespace {
 
-Vec3 cachedParam(LWItemID item, int kind) {
-  Vec3 value; // an item missing from the cache reads as zero
-  getItemParam(item, kind, value);
-  return value;
-}
-
 struct ConeAngles {
   double radius = 0.0;
   double edge = 0.0;
@@ -98,8 +92,8 @@ LightAtPoint evaluateLightAtPoint(LWItemID light, const Vec3 &point) {
     return LightAtPoint{};
   const int lightType = info->type(light);
   Vec3 colour = lightColour(*info, light);
-  const Vec3 lightPosition = cachedParam(light, LWIP_W_POSITION);
-  const Vec3 forward = normalized(cachedParam(light, LWIP_FORWARD));
+  const Vec3 lightPosition = cachedItemParam(light, LWIP_W_POSITION);
+  const Vec3 forward = normalized(cachedItemParam(light, LWIP_FORWARD));
   if (lightType == LWLIGHT_DISTANT)
     return LightAtPoint{forward, colour};
 

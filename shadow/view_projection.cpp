@@ -5,21 +5,11 @@
 
 namespace umbrafold {
 
-namespace {
-
-Vec3 cachedParam(LWItemID item, int kind) {
-  Vec3 value; // an item missing from the cache reads as zero
-  getItemParam(item, kind, value);
-  return value;
-}
-
-} // namespace
-
 ViewProjection buildViewProjection(LWItemID item, double focal) {
-  const Vec3 r = cachedParam(item, LWIP_RIGHT);
-  const Vec3 u = cachedParam(item, LWIP_UP);
-  const Vec3 f = cachedParam(item, LWIP_FORWARD);
-  const Vec3 p = cachedParam(item, LWIP_W_POSITION);
+  const Vec3 r = cachedItemParam(item, LWIP_RIGHT);
+  const Vec3 u = cachedItemParam(item, LWIP_UP);
+  const Vec3 f = cachedItemParam(item, LWIP_FORWARD);
+  const Vec3 p = cachedItemParam(item, LWIP_W_POSITION);
   return ViewProjection{{
       {r.x, u.x, f.x, f.x / focal},
       {r.y, u.y, f.y, f.y / focal},
