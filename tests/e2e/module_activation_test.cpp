@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host.h"
 #include "host/loader/module_file.h"
 #include "hostapi/handler.h"
 
@@ -223,6 +224,30 @@ TEST(ModuleActivation, HandlersActivateWithoutAnyService) {
               AFUNC_OK)
         << cls;
   }
+}
+
+TEST(ModuleActivation, ThroughTheReferenceHost) {
+  Host host;
+  host.activate();
+  auto module = loadBuiltModule();
+  PatternedHandler h;
+  LWInterface iface{};
+  LWLayoutGeneric generic{};
+  for (const Server &s : servers) {
+    // The reference host has no form service yet, so the shader's settings
+    // form cannot be built: a failure of the host's own set, not a crash.
+    const bool form = std::string(s.className) == LWSHADER_ICLASS;
+    EXPECT_EQ(module->activate(s.className, s.name, s.version,
+                               host.globalFunction(),
+                               localFor(s, h, iface, generic)),
+              form ? AFUNC_BADGLOBAL : AFUNC_OK)
+        << s.className << " " << s.name;
+  }
+  // The filter made through the host's tables answers as the module's own.
+  LWInstance filter = h.inst.create(nullptr, nullptr, nullptr);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_STREQ(h.inst.descln(filter), "Mav_Umbrafold:NoiseReduction");
+  h.inst.destroy(filter);
 }
 
 TEST(ModuleFile, RefusesWhatIsNoModule) {
