@@ -1,0 +1,98 @@
+#include "denoise/noise_reduction_filter.h"
+
+#include <cstring>
+
+#include "module/handler_callbacks.h"
+#include "module/host_services.h"
+#include "params/plugin_data.h"
+
+namespace umbrafold {
+
+namespace {
+
+constexpr unsigned int kFilterFlags = 0x8000002F;
+constexpr char kDescription[] = "Mav_Umbrafold:NoiseReduction";
+
+NoiseReductionFilter &self(LWInstance inst) {
+  return *static_cast<NoiseReductionFilter *>(inst);
+}
+
+// The stored settings; built anew for each save and load.
+struct SettingsTable {
+  PluginDataParam entries[4];
+  explicit SettingsTable(NoiseReductionFilter &f)
+      : entries{{"fpix", PINT, &f.fpix, 1, nullptr, nullptr},
+                {"norm_err", PDBL, &f.norm_err, 1, nullptr, nullptr},
+                {"dist_err", PDBL, &f.dist_err, 1, nullptr, nullptr},
+                {nullptr, 0, nullptr, 0, nullptr, nullptr}} {}
+};
+
+} // namespace
+
+LWInstance noiseReductionCreate(void *, void *, LWError *) {
+  return new NoiseReductionFilter;
+}
+
+void noiseReductionDestroy(LWInstance inst) {
+  delete static_cast<NoiseReductionFilter *>(inst);
+}
+
+LWError noiseReductionCopy(LWInstance to, LWInstance from) {
+  self(to) = self(from);
+  return nullptr;
+}
+
+LWError noiseReductionSave(LWInstance inst, const LWSaveState *save) {
+  const int32_t version = NoiseReductionFilter::kVersion;
+  save->writeI4(save, &version, 1);
+  SettingsTable table(self(inst));
+  writePluginData(save, table.entries);
+  return nullptr;
+}
+
+LWError noiseReductionLoad(LWInstance inst, const LWLoadState *load) {
+  int32_t version = 0;
+  load->readI4(load, &version, 1);
+  if (version != NoiseReductionFilter::kVersion)
+    return nullptr;
+  SettingsTable table(self(inst));
+  readPluginData(load, table.entries);
+  return nullptr;
+}
+
+const char *noiseReductionDescln(LWInstance inst) {
+  NoiseReductionFilter &f = self(inst);
+  std::strncpy(f.description, kDescription, sizeof f.description - 1);
+  return f.description;
+}
+
+const LWItemID *noiseReductionUseItems(LWInstance) { return nullptr; }
+
+void noiseReductionChangeID(LWInstance, const LWItemID *) {}
+
+LWError noiseReductionInit(LWInstance, int) { return nullptr; }
+
+void noiseReductionCleanup(LWInstance) {}
+
+// The filter only reads what the shader and the Render filter recorded, so
+// unlike them it leaves the item parameter cache alone.
+LWError noiseReductionNewTime(LWInstance, LWFrame, LWTime time) {
+  setCurrentRenderTime(time);
+  return nullptr;
+}
+
+unsigned int noiseReductionFlags(LWInstance) { return kFilterFlags; }
+
+const HandlerCallbacks &noiseReductionCallbacks() {
+  static const HandlerCallbacks callbacks = {
+      noiseReductionCreate,   noiseReductionDestroy,  noiseReductionCopy,
+      noiseReductionLoad,     noiseReductionSave,     noiseReductionDescln,
+      noiseReductionUseItems, noiseReductionChangeID, noiseReductionInit,
+      noiseReductionCleanup,  noiseReductionNewTime,  noiseReductionFlags};
+  return callbacks;
+}
+
+// The settings panel is not built yet; the instance keeps its settings.
+int runNoiseReductionPanel(LWInterface *) { return AFUNC_OK; }
+
+} // namespace umbrafold
