@@ -28,6 +28,7 @@ void Host::offerServices() {
   services_.offer(LWOBJECTINFO_GLOBAL, &t.objectInfo);
   services_.offer(LWFOGINFO_GLOBAL, &t.fogInfo);
   services_.offer(LWGLOBALPOOL_RENDER_GLOBAL, &t.renderMemory);
+  services_.offer(LWIMAGELIST_GLOBAL, &t.imageList);
 }
 
 void Host::activate() {
@@ -53,9 +54,8 @@ void *Host::lookupService(std::string_view name) {
 
 void Host::syncSceneInfo() { syncSceneTables(*tables_, scene_); }
 
-LWImageID Host::findImage(std::string_view /*name*/) const {
-  // Images arrive with the image list service; until then there are none.
-  return nullptr;
+LWImageID Host::findImage(std::string_view name) const {
+  return images_.find(name);
 }
 
 } // namespace umbrafold::host

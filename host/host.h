@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/images/image_list.h"
 #include "host/memory/render_memory_pool.h"
 #include "host/scene/scene.h"
 #include "host/services/registry.h"
@@ -37,6 +38,8 @@ public:
   Scene &scene() { return scene_; }
   const Scene &scene() const { return scene_; }
   RenderMemoryPool &renderMemory() { return renderMemory_; }
+  ImageList &images() { return images_; }
+  const ImageList &images() const { return images_; }
   ServiceRegistry &services() { return services_; }
 
   // The global function of this host (valid while it is active).
@@ -49,8 +52,8 @@ public:
   // render: modules keep the tables they looked up and read their fields.
   void syncSceneInfo();
 
-  // The image of that name, for light projection images; null while the
-  // host serves no images.
+  // The image of that name in images(), for light projection images; null
+  // for none.
   LWImageID findImage(std::string_view name) const;
 
 private:
@@ -58,6 +61,7 @@ private:
 
   Scene scene_;
   RenderMemoryPool renderMemory_;
+  ImageList images_;
   ServiceRegistry services_;
   std::unique_ptr<ServiceTables> tables_;
 };

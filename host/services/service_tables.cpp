@@ -16,10 +16,10 @@ template <class T> void update(T &field, T value) {
 } // namespace
 
 ServiceTables makeServiceTables() {
-  return ServiceTables{itemInfoService(),    sceneInfoService(),
-                       cameraInfoService(),  lightInfoService(),
-                       objectInfoService(),  fogInfoService(),
-                       renderMemoryService()};
+  return ServiceTables{itemInfoService(),     sceneInfoService(),
+                       cameraInfoService(),   lightInfoService(),
+                       objectInfoService(),   fogInfoService(),
+                       renderMemoryService(), imageListService()};
 }
 
 void syncSceneTables(ServiceTables &tables, const Scene &scene) {

@@ -19,6 +19,7 @@ struct ServiceTables {
   LWObjectInfo objectInfo;
   LWFogInfo fogInfo;
   LWGlobalPool renderMemory;
+  LWImageList imageList;
 };
 
 // Each in its own file, named after the service.
@@ -29,6 +30,7 @@ LWLightInfo lightInfoService();
 LWObjectInfo objectInfoService();
 LWFogInfo fogInfoService(); // type zero until synced
 LWGlobalPool renderMemoryService();
+LWImageList imageListService(); // in host/images
 
 ServiceTables makeServiceTables();
 

@@ -1,0 +1,37 @@
+// Reading and writing image files: PNG and whatever else stb_image reads
+// (JPEG, BMP, TGA, HDR, ...) in, PNG out.
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "host/images/image.h"
+
+namespace umbrafold::host {
+
+// A file that cannot be read or written; what() names the file and the
+// reason.
+class ImageFileError : public std::runtime_error {
+public:
+  ImageFileError(std::string path, std::string reason);
+  const std::string &path() const { return path_; }
+  const std::string &reason() const { return reason_; }
+
+private:
+  std::string path_, reason_;
+};
+
+// Loads the image at path, named after the file's base name. 8- and 16-bit
+// values become 0..1; high dynamic range files keep their values. Throws
+// ImageFileError for a missing, unreadable or corrupt file.
+Image loadImageFile(const std::string &path);
+
+// Writes width x height RGBA texels (row 0 at the top) as an 8-bit RGBA
+// PNG, each value clamped to 0..1 and scaled by 255. Throws
+// std::invalid_argument when the texels do not fill the size, and
+// ImageFileError when the file cannot be written.
+void writePng(const std::string &path, int width, int height,
+              std::span<const float> rgba);
+
+} // namespace umbrafold::host
