@@ -1,0 +1,116 @@
+#include "host/plugins/renderer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "host/render/frame_renderer.h"
+#include "host/render/render_world.h"
+
+namespace umbrafold::host {
+
+namespace {
+
+// The render callbacks of one instance, shader or filter alike.
+struct RenderClient {
+  const LWRenderFuncs *rend;
+  LWInstance instance;
+};
+
+// Every shader applied to the scene's surfaces, once each, then the
+// filters in order.
+std::vector<RenderClient> renderClients(const Scene &scene,
+                                        const std::vector<PixelFilter> &f) {
+  std::vector<RenderClient> clients;
+  auto add = [&](const LWRenderFuncs *rend, LWInstance instance) {
+    const bool known =
+        std::any_of(clients.begin(), clients.end(), [&](const auto &c) {
+          return c.rend == rend && c.instance == instance;
+        });
+    if (rend && !known)
+      clients.push_back({rend, instance});
+  };
+  for (const Surface &surface : scene.surfaces())
+    for (const SurfaceShader &s : surface.shaders)
+      if (s.handler)
+        add(s.handler->rend, s.instance);
+  for (const PixelFilter &filter : f)
+    if (filter.handler)
+      add(filter.handler->rend, filter.instance);
+  return clients;
+}
+
+void check(LWError error, const char *step) {
+  if (error)
+    throw RenderError(std::string("plug-in ") + step + " failed: " + error);
+}
+
+// init of every client for the life of a render, cleanup at its end, also
+// when the render stops with an error.
+class RenderSession {
+public:
+  explicit RenderSession(std::vector<RenderClient> clients)
+      : clients_(std::move(clients)) {}
+  // Apart from the constructor, so that the destructor cleans up after an
+  // init that failed.
+  void start() {
+    for (const RenderClient &c : clients_) {
+      ++initialised_;
+      if (c.rend->init)
+        check(c.rend->init(c.instance, LWINIT_RENDER), "init");
+    }
+  }
+  ~RenderSession() {
+    for (size_t i = 0; i < initialised_; ++i)
+      if (clients_[i].rend->cleanup)
+        clients_[i].rend->cleanup(clients_[i].instance);
+  }
+  RenderSession(const RenderSession &) = delete;
+  RenderSession &operator=(const RenderSession &) = delete;
+
+  void newTime(LWFrame frame, LWTime time) const {
+    for (const RenderClient &c : clients_)
+      if (c.rend->newTime)
+        check(c.rend->newTime(c.instance, frame, time), "newTime");
+  }
+
+private:
+  std::vector<RenderClient> clients_;
+  size_t initialised_ = 0;
+};
+
+} // namespace
+
+Renderer::Renderer(Host &host, std::vector<PixelFilter> filters,
+                   RenderSettings settings)
+    : host_(host), filters_(std::move(filters)), settings_(settings) {}
+
+double Renderer::frameTime(int frame) const {
+  const double fps = host_.scene().framesPerSecond;
+  return fps > 0 ? frame / fps : 0.0;
+}
+
+void Renderer::render(int first, int last, const FrameSink &sink) {
+  host_.activate();
+  RenderSession session(renderClients(host_.scene(), filters_));
+  session.start();
+  for (long n = first; n <= last; ++n) {
+    const int number = int(n);
+    host_.syncSceneInfo();
+    const double time = frameTime(number);
+    session.newTime(number, time);
+    const RenderWorld world(host_.scene(), time);
+    Frame frame = renderFrame(world, settings_);
+    for (const PixelFilter &filter : filters_)
+      runPixelFilter(world, filter, frame, settings_);
+    if (sink)
+      sink(number, frame);
+  }
+}
+
+Frame Renderer::render(int frame) {
+  Frame result;
+  render(frame, frame, [&](int, const Frame &f) { result = f; });
+  return result;
+}
+
+} // namespace umbrafold::host

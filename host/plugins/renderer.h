@@ -1,0 +1,55 @@
+// Drives a render of the host's scene the way modules expect: init of every
+// shader and pixel filter once; per frame the scene tables brought up to
+// date, every newTime (shaders, then filters) before any shading, the frame,
+// then each pixel filter as a full pass in order; cleanup once at the end.
+//
+// The shaders are those applied to the scene's surfaces. The host is made
+// the active one for the render, so that the services modules call answer
+// for its scene.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "host/host.h"
+#include "host/plugins/plugin_set.h"
+#include "host/render/frame.h"
+#include "host/render/pixel_filter_pass.h"
+#include "host/render/tiles.h"
+
+namespace umbrafold::host {
+
+// Thrown when a plug-in's init or newTime reports an error.
+class RenderError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class Renderer {
+public:
+  Renderer(Host &host, std::vector<PixelFilter> filters,
+           RenderSettings settings = {});
+  // The set's pixel filters as they are now, in order.
+  Renderer(Host &host, const PluginSet &plugins, RenderSettings settings = {})
+      : Renderer(host, plugins.filterChain(), settings) {}
+
+  // Receives each finished frame (after the filters) with its number.
+  using FrameSink = std::function<void(int frame, const Frame &)>;
+
+  // Renders frames first to last (none when last < first); a frame's time
+  // is its number over the scene's frames per second.
+  void render(int first, int last, const FrameSink &sink);
+  // Renders one frame as a render of its own.
+  Frame render(int frame);
+
+  // The time of a frame in seconds.
+  double frameTime(int frame) const;
+
+private:
+  Host &host_;
+  std::vector<PixelFilter> filters_;
+  RenderSettings settings_;
+};
+
+} // namespace umbrafold::host

@@ -1,0 +1,80 @@
+#include "host/render/pixel_filter_pass.h"
+
+#include "host/render/ray_context.h"
+#include "host/render/ray_functions.h"
+
+namespace umbrafold::host {
+
+namespace {
+
+// The pixel a thread is filtering, for the context-free access functions.
+struct FilterPixel {
+  const Frame *source = nullptr;
+  Frame *target = nullptr;
+  int x = 0, y = 0;
+};
+
+FilterPixel &filterPixel() {
+  thread_local FilterPixel pixel;
+  return pixel;
+}
+
+// What a buffer type reads at a pixel: 0 to 3 its colour and alpha, 4 its
+// depth, -1 for a buffer the host does not keep.
+int channel(long type) {
+  if (type >= LWBUF_RED && type <= LWBUF_ALPHA)
+    return int(type - LWBUF_RED);
+  return type == LWBUF_DEPTH ? 4 : -1;
+}
+
+void getVal(int type, int num, float *out) {
+  const FilterPixel &p = filterPixel();
+  if (!p.source || !out)
+    return;
+  for (int k = 0; k < num; ++k) {
+    const int c = channel(long(type) + k);
+    out[k] = c < 0   ? 0.0f
+             : c < 4 ? p.source->pixel(p.x, p.y)[c]
+                     : p.source->depth[p.source->index(p.x, p.y)];
+  }
+}
+
+void setVal(int type, int num, const float *in) {
+  const FilterPixel &p = filterPixel();
+  if (!p.target || !in)
+    return;
+  for (int k = 0; k < num; ++k) {
+    const int c = channel(long(type) + k);
+    if (c >= 0 && c < 4)
+      p.target->pixel(p.x, p.y)[c] = in[k];
+    else if (c == 4)
+      p.target->depth[p.target->index(p.x, p.y)] = in[k];
+  }
+}
+
+void setRGBA(const float rgba[4]) { setVal(LWBUF_RED, 4, rgba); }
+
+} // namespace
+
+void runPixelFilter(const RenderWorld &world, const PixelFilter &filter,
+                    Frame &frame, const RenderSettings &settings) {
+  if (!filter.handler || !filter.handler->process)
+    return;
+  const Frame source = frame;
+  forEachPixel(frame.width, frame.height, settings, [&](int x, int y) {
+    ScopedRayContext scope({&world, 0, x, y});
+    FilterPixel &pixel = filterPixel();
+    pixel = {&source, &frame, x, y};
+    LWPixelAccess access{};
+    access.sx = x;
+    access.sy = y;
+    access.getVal = getVal;
+    access.setRGBA = setRGBA;
+    access.setVal = setVal;
+    bindRayFunctions(access);
+    filter.handler->process(filter.instance, &access);
+    pixel = {};
+  });
+}
+
+} // namespace umbrafold::host

@@ -1,0 +1,94 @@
+#include "host/render/ray_functions.h"
+
+#include <cmath>
+
+#include "host/render/lighting.h"
+#include "host/render/ray_context.h"
+#include "host/render/render_world.h"
+#include "host/render/shading.h"
+#include "host/render/spot.h"
+
+namespace umbrafold::host {
+
+namespace {
+
+Vec3 vec(const double v[3]) { return {v[0], v[1], v[2]}; }
+
+void put(Vec3 v, double out[3]) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+
+// The unit direction of a request; zero when it has none.
+Vec3 unit(const LWDVector direction) {
+  const Vec3 d = normalized(vec(direction));
+  return std::isfinite(d.x + d.y + d.z) ? d : Vec3{};
+}
+
+bool usable(const Vec3 &direction) { return dot(direction, direction) > 0; }
+
+} // namespace
+
+RayContext &rayContext() {
+  thread_local RayContext context;
+  return context;
+}
+
+double hostRayCast(const LWDVector position, const LWDVector direction) {
+  const RenderWorld *world = rayContext().world;
+  const Vec3 dir = unit(direction);
+  if (!world || !usable(dir))
+    return -1.0;
+  const WorldHit hit = world->intersect(vec(position), dir);
+  return hit.hit() ? hit.ray.distance : -1.0;
+}
+
+double hostRayShade(const LWDVector position, const LWDVector direction,
+                    LWShaderAccess *sa) {
+  const RayContext context = rayContext();
+  const Vec3 dir = unit(direction);
+  if (!context.world || !usable(dir))
+    return -1.0;
+  const WorldHit hit = context.world->intersect(vec(position), dir);
+  if (!hit.hit())
+    return -1.0;
+  const Spot spot = makeSpot(*context.world, hit, vec(position), dir);
+  LWShaderAccess scratch;
+  LWShaderAccess &access = sa ? *sa : scratch;
+  fillShaderAccess(*context.world, spot, context.bounces + 1, context.sx,
+                   context.sy, access);
+  runSurfaceShaders(spot.surface(), access);
+  return spot.distance;
+}
+
+double hostRayTrace(const LWDVector position, const LWDVector direction,
+                    LWDVector color) {
+  put(Vec3{}, color);
+  const RayContext context = rayContext();
+  const Vec3 dir = unit(direction);
+  if (!context.world || !usable(dir))
+    return -1.0;
+  const TraceResult r =
+      traceRay(*context.world, vec(position), dir, context.bounces + 1);
+  put(r.color, color);
+  return r.hit() ? r.distance : -1.0;
+}
+
+int hostIlluminate(LWItemID light, const LWDVector position,
+                   LWDVector direction, LWDVector color) {
+  put(Vec3{}, direction);
+  put(Vec3{}, color);
+  const RenderWorld *world = rayContext().world;
+  const RenderLight *l = world ? world->light(light) : nullptr;
+  if (!l)
+    return 0;
+  const LightAtPoint in = lightAtPoint(*l, vec(position));
+  if (!in.reaches())
+    return 0;
+  put(in.direction, direction);
+  put(in.color, color);
+  return 1;
+}
+
+} // namespace umbrafold::host

@@ -1,0 +1,46 @@
+#include "host/render/tiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace umbrafold::host {
+
+int renderThreadCount(const RenderSettings &settings) {
+  if (settings.threads > 0)
+    return settings.threads;
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+void forEachPixel(int width, int height, const RenderSettings &settings,
+                  const std::function<void(int x, int y)> &pixel) {
+  if (width <= 0 || height <= 0)
+    return;
+  const int tile = std::max(1, settings.tileSize);
+  const int columns = (width + tile - 1) / tile;
+  const int rows = (height + tile - 1) / tile;
+  const long tiles = long(columns) * rows;
+  std::atomic<long> next{0};
+
+  auto work = [&] {
+    for (long t = next++; t < tiles; t = next++) {
+      const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
+      const int x1 = std::min(x0 + tile, width);
+      const int y1 = std::min(y0 + tile, height);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          pixel(x, y);
+    }
+  };
+
+  const long count = std::min<long>(renderThreadCount(settings), tiles);
+  std::vector<std::thread> workers;
+  workers.reserve(count);
+  for (long i = 0; i < count; ++i)
+    workers.emplace_back(work);
+  for (std::thread &w : workers)
+    w.join();
+}
+
+} // namespace umbrafold::host

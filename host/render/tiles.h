@@ -1,0 +1,24 @@
+// Work over a frame in square tiles, handed out from a shared counter to a
+// fixed number of threads.
+#pragma once
+
+#include <functional>
+
+namespace umbrafold::host {
+
+struct RenderSettings {
+  int threads = 0;      // 0: one per core
+  int antialiasing = 1; // samples per pixel; 1 samples the pixel centre
+  int tileSize = 16;    // pixels along a tile's side
+};
+
+// The number of worker threads the settings ask for, at least 1.
+int renderThreadCount(const RenderSettings &settings);
+
+// Calls pixel(x, y) once for every pixel of a width x height frame, on the
+// settings' threads (the calling thread only waits). The pixels of a tile
+// run in order on one thread.
+void forEachPixel(int width, int height, const RenderSettings &settings,
+                  const std::function<void(int x, int y)> &pixel);
+
+} // namespace umbrafold::host
