@@ -140,25 +140,47 @@ void unpublishRenderFilter(RenderFilter *filter) {
 }
 
 uint32_t currentThreadId() {
-  return static_cast<uint32_t>(::syscall(SYS_gettid));
+  // A thread's id never changes; asking the kernel once per thread keeps a
+  // system call off the per-pixel path.
+  thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
+  return id;
 }
 
+namespace {
+
+// Formats "%s %08x" into buf (kMaxChunkName bytes); false when it does not
+// fit. Done by hand: this runs for every pixel and every traced spot.
+bool formatThreadChunkName(char *buf, const char *baseName, uint32_t threadId) {
+  const size_t base = std::strlen(baseName);
+  if (base + 1 + 8 + 1 > kMaxChunkName)
+    return false;
+  std::memcpy(buf, baseName, base);
+  buf[base] = ' ';
+  for (int i = 0; i < 8; ++i)
+    buf[base + 1 + i] = "0123456789abcdef"[(threadId >> (28 - 4 * i)) & 0xF];
+  buf[base + 9] = '\0';
+  return true;
+}
+
+} // namespace
+
 std::string threadChunkName(const char *baseName, uint32_t threadId) {
-  char id[9];
-  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(threadId));
-  return std::string(baseName ? baseName : "") + ' ' + id;
+  char buf[kMaxChunkName];
+  if (!formatThreadChunkName(buf, baseName ? baseName : "", threadId))
+    return {};
+  return buf;
 }
 
 void *threadChunk(const char *baseName, int size) {
   const LWGlobalPool *pool = hostServices().renderMemory;
   if (!pool || !pool->find || !baseName || size <= 0)
     return nullptr;
-  const std::string name = threadChunkName(baseName, currentThreadId());
-  if (name.size() + 1 > kMaxChunkName)
+  char name[kMaxChunkName];
+  if (!formatThreadChunkName(name, baseName, currentThreadId()))
     return nullptr;
-  if (void *found = pool->find(name.c_str()))
+  if (void *found = pool->find(name))
     return found;
-  void *chunk = pool->create ? pool->create(name.c_str(), size) : nullptr;
+  void *chunk = pool->create ? pool->create(name, size) : nullptr;
   if (chunk)
     std::memset(chunk, 0, size_t(size));
   return chunk;

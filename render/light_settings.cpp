@@ -62,9 +62,10 @@ LightSettings &findLightSettings(LightSettingsList &list, LWItemID light) {
 
 void pruneLightSettings(LightSettingsList &list) {
   const LWItemInfo *items = hostServices().itemInfo;
+  // Without the scene's lights there is nothing to match: keep the list.
+  if (!items)
+    return;
   auto eachLight = [items](auto &&fn) {
-    if (!items)
-      return;
     for (LWItemID id = items->first(LWI_LIGHT, LWITEM_NULL); id != LWITEM_NULL;
          id = items->next(id))
       fn(id);

@@ -110,15 +110,15 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       const double a = 2.0 * (j + d2) / n - 1.0;
       const double b = 2.0 * (i + d1) / n - 1.0;
 
-      Vec3 direction;
-      double sampleDistance = -1.0;
-      if (distant) {
-        direction = normalized(axis + edgeU * b + edgeV * a);
-      } else {
-        const Vec3 sample = (centre + edgeU * b) + edgeV * a;
-        sampleDistance = (sample - c.position).length();
-        direction = normalized(sample - c.position);
-      }
+      // The ray towards the sample point; one square root and one division
+      // per ray, since this loop runs n x n times per light and pixel.
+      const Vec3 towards = distant
+                               ? axis + edgeU * b + edgeV * a
+                               : (centre + edgeU * b) + edgeV * a - c.position;
+      const double distance = towards.length();
+      const Vec3 direction =
+          distance > 0.0 ? towards * (1.0 / distance) : Vec3{};
+      const double sampleDistance = distant ? -1.0 : distance;
 
       double hit;
       Vec3 opacity = kWhite;

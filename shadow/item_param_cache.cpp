@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "module/host_services.h"
 
@@ -9,8 +10,9 @@ namespace umbrafold {
 
 namespace {
 
-// Guards every ItemParamCache. No other lock is taken while it is held.
-std::mutex cacheLock;
+// Guards every ItemParamCache. Render threads look up side by side; a
+// refresh has the caches to itself. No other lock is taken while it is held.
+std::shared_mutex cacheLock;
 
 ItemParamCache &moduleCache() {
   static ItemParamCache cache;
@@ -34,7 +36,7 @@ void ItemParamCache::record(const LWItemInfo &info, LWItemID item) {
 }
 
 void ItemParamCache::refresh(LWTime time, LWFrame frame) {
-  std::lock_guard<std::mutex> lock(cacheLock);
+  std::unique_lock lock(cacheLock);
   const LWItemInfo *info = hostServices().itemInfo;
   if (!info || !info->first || !info->next)
     return;
@@ -56,26 +58,32 @@ void ItemParamCache::refresh(LWTime time, LWFrame frame) {
 }
 
 void ItemParamCache::lookup(LWItemID item, int kind, Vec3 &out) const {
-  std::lock_guard<std::mutex> lock(cacheLock);
-  if (kind < 1 || kind > kItemParamKinds)
-    return;
+  lookup(item, std::span<const int>(&kind, 1), &out);
+}
+
+void ItemParamCache::lookup(LWItemID item, std::span<const int> kinds,
+                            Vec3 *out) const {
+  std::shared_lock lock(cacheLock);
   auto found = records_.find(item);
-  if (found != records_.end())
-    out = found->second->values[kind - 1];
+  if (found == records_.end())
+    return;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (kinds[i] >= 1 && kinds[i] <= kItemParamKinds)
+      out[i] = found->second->values[kinds[i] - 1];
 }
 
 LWTime ItemParamCache::time() const {
-  std::lock_guard<std::mutex> lock(cacheLock);
+  std::shared_lock lock(cacheLock);
   return time_;
 }
 
 LWFrame ItemParamCache::frame() const {
-  std::lock_guard<std::mutex> lock(cacheLock);
+  std::shared_lock lock(cacheLock);
   return frame_;
 }
 
 size_t ItemParamCache::size() const {
-  std::lock_guard<std::mutex> lock(cacheLock);
+  std::shared_lock lock(cacheLock);
   return records_.size();
 }
 
@@ -85,6 +93,10 @@ void refreshItemParams(LWTime time, LWFrame frame) {
 
 void getItemParam(LWItemID item, int kind, Vec3 &out) {
   moduleCache().lookup(item, kind, out);
+}
+
+void getItemParams(LWItemID item, std::span<const int> kinds, Vec3 *out) {
+  moduleCache().lookup(item, kinds, out);
 }
 
 ItemParamCache *createItemParamCache() {

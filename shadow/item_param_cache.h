@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "hostapi/services.h"
 #include "module/vec3.h"
@@ -38,6 +39,10 @@ public:
   // Copies the cached vector into out. Leaves out untouched for an unknown
   // item or a kind outside 1 to 12, so callers preset it.
   void lookup(LWItemID item, int kind, Vec3 &out) const;
+  // Several kinds of one item with one search: out[i] receives kinds[i];
+  // entries of kinds outside 1 to 12, or all of them for an item not
+  // cached, are left unchanged.
+  void lookup(LWItemID item, std::span<const int> kinds, Vec3 *out) const;
 
   LWTime time() const;
   LWFrame frame() const;
@@ -54,6 +59,7 @@ private:
 // The module-wide cache, refreshed by the newTime callbacks.
 void refreshItemParams(LWTime time, LWFrame frame);
 void getItemParam(LWItemID item, int kind, Vec3 &out);
+void getItemParams(LWItemID item, std::span<const int> kinds, Vec3 *out);
 // The cached vector, or the zero vector for an item or kind not cached.
 inline Vec3 cachedItemParam(LWItemID item, int kind) {
   Vec3 value;

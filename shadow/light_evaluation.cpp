@@ -92,8 +92,11 @@ LightAtPoint evaluateLightAtPoint(LWItemID light, const Vec3 &point) {
     return LightAtPoint{};
   const int lightType = info->type(light);
   Vec3 colour = lightColour(*info, light);
-  const Vec3 lightPosition = cachedItemParam(light, LWIP_W_POSITION);
-  const Vec3 forward = normalized(cachedItemParam(light, LWIP_FORWARD));
+  static constexpr int kinds[] = {LWIP_W_POSITION, LWIP_FORWARD};
+  Vec3 placement[2]; // zero for a light missing from the cache
+  getItemParams(light, kinds, placement);
+  const Vec3 lightPosition = placement[0];
+  const Vec3 forward = normalized(placement[1]);
   if (lightType == LWLIGHT_DISTANT)
     return LightAtPoint{forward, colour};
 

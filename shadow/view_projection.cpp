@@ -6,10 +6,12 @@
 namespace umbrafold {
 
 ViewProjection buildViewProjection(LWItemID item, double focal) {
-  const Vec3 r = cachedItemParam(item, LWIP_RIGHT);
-  const Vec3 u = cachedItemParam(item, LWIP_UP);
-  const Vec3 f = cachedItemParam(item, LWIP_FORWARD);
-  const Vec3 p = cachedItemParam(item, LWIP_W_POSITION);
+  // An item missing from the cache reads as zero vectors.
+  static constexpr int kinds[] = {LWIP_RIGHT, LWIP_UP, LWIP_FORWARD,
+                                  LWIP_W_POSITION};
+  Vec3 axes[4];
+  getItemParams(item, kinds, axes);
+  const auto &[r, u, f, p] = axes;
   return ViewProjection{{
       {r.x, u.x, f.x, f.x / focal},
       {r.y, u.y, f.y, f.y / focal},

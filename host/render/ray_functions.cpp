@@ -22,7 +22,12 @@ void put(Vec3 v, double out[3]) {
 
 // The unit direction of a request; zero when it has none.
 Vec3 unit(const LWDVector direction) {
-  const Vec3 d = normalized(vec(direction));
+  const Vec3 v = vec(direction);
+  // Callers mostly pass unit directions already; those are taken as they
+  // are, saving a square root and a division on every shadow ray.
+  if (std::fabs(dot(v, v) - 1.0) <= 1e-12)
+    return v;
+  const Vec3 d = normalized(v);
   return std::isfinite(d.x + d.y + d.z) ? d : Vec3{};
 }
 

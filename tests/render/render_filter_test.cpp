@@ -76,6 +76,16 @@ TEST(RenderFilter, PruneKeepsSceneLightsInOrder) {
   EXPECT_EQ(used[2], LWITEM_NULL);
 }
 
+TEST(RenderFilter, PruneWithoutTheItemServiceKeepsTheList) {
+  LWItemInfo *saved = hostServices().itemInfo;
+  hostServices().itemInfo = nullptr;
+  Filter filter;
+  findLightSettings(*filter->lights, kLightA);
+  pruneLightSettings(*filter->lights);
+  EXPECT_EQ(filter->lights->size(), 1u);
+  hostServices().itemInfo = saved;
+}
+
 TEST(RenderFilter, UseItemsReportsAtMost511Lights) {
   std::vector<LWItemID> lights;
   for (LWItemID i = 1; i <= 600; ++i)

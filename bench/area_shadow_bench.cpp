@@ -1,0 +1,168 @@
+// Cost of the area-shadow pass against the shadow rays it casts.
+//
+// Renders the shadow study once, then measures
+//   - the Render filter's pass over the finished frame (settings lookup,
+//     light evaluation, cache lookups, jitter, callbacks and the rays), and
+//   - the same number of shadow rays cast straight through the ray scene
+//     from the same recorded spots towards the same light square,
+// and prints shadow rays per second for both and their ratio.
+//
+//   build/area_shadow_bench [--level N] [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "../tests/support/shadow_study_fixture.h"
+#include "host/render/pixel_filter_pass.h"
+#include "host/render/ray_context.h"
+#include "host/render/ray_functions.h"
+#include "host/render/render_world.h"
+
+namespace {
+
+using namespace umbrafold;
+
+struct Setup {
+  testing::StudyRender study;
+  host::Frame frame;
+  std::unique_ptr<host::RenderWorld> world;
+  long long composedPixels = 0;
+  int level;
+
+  explicit Setup(int samplingLevel)
+      : study(320, 240, settings(samplingLevel)), level(samplingLevel) {
+    frame = study.render(2);
+    world = std::make_unique<host::RenderWorld>(
+        study.host().scene(),
+        host::Renderer(study.host(), std::vector<host::PixelFilter>{})
+            .frameTime(1));
+    const StInfo *st = study.record();
+    for (int i = 0; i < st->width * st->height; ++i)
+      composedPixels += st->buff1[i] != LWITEM_NULL;
+  }
+  static testing::StudySettings settings(int level) {
+    testing::StudySettings s;
+    s.level = level;
+    return s;
+  }
+  long long raysPerPass() const { return composedPixels * level * level; }
+};
+
+Setup *setup = nullptr;
+
+void areaShadowPass(benchmark::State &state) {
+  const host::RenderSettings settings{int(state.range(0))};
+  for (auto _ : state) {
+    host::Frame input = setup->frame;
+    host::runPixelFilter(*setup->world, setup->study.filter().pixelFilter(),
+                         input, settings);
+    benchmark::DoNotOptimize(input.rgba.data());
+  }
+  state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
+}
+
+// The rays alone: from every recorded spot, n x n jittered rays towards a
+// square of the light's size facing the spot, cast with the host's ray
+// query, on one thread.
+void bareShadowRays(benchmark::State &state) {
+  const bool viaHost = state.range(0);
+  host::ScopedRayContext context({setup->world.get(), 0, 0, 0});
+  const StInfo *st = setup->study.record();
+  const host::Vec3 light{0, host::ShadowStudy::kLightHeight, 0};
+  const int n = setup->level;
+  const double half = 0.5;
+  uint32_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 1566083941u + 1u;
+    return seed * (1.0 / 4294967296.0);
+  };
+  for (auto _ : state) {
+    long long blocked = 0;
+    for (int i = 0; i < st->width * st->height; ++i) {
+      if (st->buff1[i] == LWITEM_NULL)
+        continue;
+      const host::Vec3 p{st->buff2[i].x, st->buff2[i].y, st->buff2[i].z};
+      const host::Vec3 axis = host::normalized(light - p);
+      const host::Vec3 u =
+          host::normalized({axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
+      const host::Vec3 v = host::normalized(host::cross(axis, u));
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) {
+          const double du = 2 * (a + next()) / n - 1;
+          const double dv = 2 * (b + next()) / n - 1;
+          const host::Vec3 sample = light + u * (du * half) + v * (dv * half);
+          const host::Vec3 d = sample - p;
+          const double distance = host::length(d);
+          if (viaHost) {
+            const host::Vec3 dir = d * (1 / distance);
+            const double pos[3] = {p.x, p.y, p.z},
+                         dd[3] = {dir.x, dir.y, dir.z};
+            blocked += host::hostRayCast(pos, dd) >= 0;
+          } else {
+            blocked +=
+                setup->world->intersect(p, d * (1 / distance), distance).hit();
+          }
+        }
+    }
+    benchmark::DoNotOptimize(blocked);
+  }
+  state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
+}
+
+// Remembers each run's rays per second, to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> rate;
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end())
+        rate[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  int level = 6;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--level"))
+      level = std::atoi(argv[i + 1]);
+  Setup s(level);
+  setup = &s;
+  std::printf("shadow study 320x240, sampling level %d: %lld recorded "
+              "pixels, %lld shadow rays per pass\n",
+              level, s.composedPixels, s.raysPerPass());
+
+  benchmark::RegisterBenchmark("area_shadow_pass", areaShadowPass)
+      ->Arg(1)
+      ->Arg(2)
+      ->ArgName("threads")
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("bare_shadow_rays", bareShadowRays)
+      ->Arg(0)
+      ->Arg(1)
+      ->ArgName("via_host_ray_cast")
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const double pass = reporter.rate["area_shadow_pass/threads:1/real_time"];
+  const double bare =
+      reporter.rate["bare_shadow_rays/via_host_ray_cast:0/real_time"];
+  if (pass > 0 && bare > 0)
+    std::printf("\nshadow rays per second, one thread: area-shadow pass "
+                "%.3g, bare rays %.3g; the pass costs %.1f %% more per ray\n",
+                pass, bare, (bare / pass - 1) * 100);
+  return 0;
+}
