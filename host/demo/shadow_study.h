@@ -19,8 +19,16 @@ struct ShadowStudy {
   static constexpr double kLightHeight = 4.0;
 };
 
+// Where the study stands: every length multiplied by scale, and the whole
+// study moved by offset.
+struct StudyPlacement {
+  double scale = 1.0;
+  Vec3 offset{};
+};
+
 // Adds the study's items and surfaces ("Ground", "Box") to the scene and
 // sets the frame size.
-ShadowStudy buildShadowStudy(Scene &scene, int width, int height);
+ShadowStudy buildShadowStudy(Scene &scene, int width, int height,
+                             StudyPlacement placement = {});
 
 } // namespace umbrafold::host

@@ -35,7 +35,7 @@ void *RenderMemoryPool::create(std::string_view name, int size) {
     void *address = chunk->data.get();
 
     std::unique_lock lock(mutex_);
-    if (byName_.count(chunk->name))
+    if (byName_.contains(chunk->name))
       return nullptr;
     if (chunks_.size() == chunks_.capacity())
       chunks_.reserve(chunks_.empty() ? 16 : 2 * chunks_.size());

@@ -10,11 +10,11 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace umbrafold::host {
@@ -55,7 +55,16 @@ private:
 
   mutable std::shared_mutex mutex_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::map<std::string, std::size_t, std::less<>> byName_;
+  // Chunks are looked up by name for every pixel: hashed, and without
+  // making a string of the name asked for.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>
+      byName_;
 };
 
 } // namespace umbrafold::host

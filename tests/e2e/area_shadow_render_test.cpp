@@ -7,6 +7,8 @@
 #include "../support/shadow_study_fixture.h"
 #include "host/images/image_file.h"
 #include "host/render/pixel_filter_pass.h"
+#include "host/render/ray_context.h"
+#include "host/render/ray_functions.h"
 #include "host/render/render_world.h"
 
 namespace umbrafold {
@@ -92,6 +94,54 @@ TEST(AreaShadowRender, SoftShadowUnderTheBox) {
   EXPECT_LT(profile.begin()->second, 0.05);
   EXPECT_EQ(profile.rbegin()->second, 1.0);
 }
+
+// Rays start exactly on the recorded spot: wherever the study stands and
+// whatever its scale, ground out of the box's reach must get exactly 1, with
+// plain casts and with transmission probes alike.
+struct Placement {
+  double scale;
+  host::Vec3 offset;
+  int transparent;
+};
+class OpenGround : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(OpenGround, StaysExactlyOpen) {
+  const auto [scale, offset, transparent] = GetParam();
+  StudySettings settings;
+  settings.placement = {scale, offset};
+  settings.transparentShadow = transparent;
+  settings.level = 3;
+  StudyRender study(96, 72, settings);
+  study.render();
+  const StInfo *st = study.record();
+  int open = 0, shadowed = 0;
+  for (int i = 0; i < st->width * st->height; ++i) {
+    if (!onGround(*st, i, study.study()))
+      continue;
+    const double x = (st->buff2[i].x - offset.x) / scale;
+    const double z = (st->buff2[i].z - offset.z) / scale;
+    const Float3 f = st->buff7[i];
+    if (std::fabs(x) > 2.0 || std::fabs(z) > 2.0) {
+      ASSERT_EQ(f, (Float3{1, 1, 1})) << "at " << x << ", " << z;
+      ++open;
+    } else if (std::hypot(x, z) < 0.2) {
+      EXPECT_LT(f.r, 0.05f);
+      ++shadowed;
+    }
+  }
+  EXPECT_GT(open, 500);
+  EXPECT_GT(shadowed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndPlaces, OpenGround,
+                         ::testing::Values(Placement{1, {0, 0, 0}, 0},
+                                           Placement{1, {0, 0, 0}, 1},
+                                           Placement{1, {1e4, -3e3, 2e4}, 0},
+                                           Placement{1, {1e4, -3e3, 2e4}, 1},
+                                           Placement{100, {0, 0, 0}, 0},
+                                           Placement{100, {-5e4, 0, 5e4}, 1},
+                                           Placement{0.01, {0, 0, 0}, 1},
+                                           Placement{0.01, {30, 20, -10}, 0}));
 
 TEST(AreaShadowRender, PenumbraWidensWithTheLightSize) {
   auto width = [](double size) {
@@ -204,6 +254,49 @@ TEST(AreaShadowRender, DepthTestAtOneMillimetre) {
       EXPECT_LT(out[0], 0.1f) << shift;
     else
       EXPECT_EQ(out[0], 0.5f) << shift;
+  }
+}
+
+// One pixel handed to the filter by hand, at a position the host chooses.
+struct HandPixel {
+  static inline const host::Frame *frame = nullptr;
+  static inline int x = 0, y = 0, writes = 0;
+  static void getVal(int type, int num, float *out) {
+    const size_t i = frame->index(x, y);
+    if (type == LWBUF_DEPTH && num >= 1)
+      out[0] = frame->depth[i];
+    for (int k = 0; type == LWBUF_RED && k < num && k < 4; ++k)
+      out[k] = frame->rgba[4 * i + k];
+  }
+  static void setRGBA(const float *) { ++writes; }
+};
+
+TEST(AreaShadowRender, PixelPositionsClampToTheLastColumnAndRow) {
+  StudyRender study(64, 48);
+  host::Frame frame = study.render();
+  StInfo *st = const_cast<StInfo *>(study.record());
+  host::RenderWorld world(study.host().scene(), 1.0 / 30);
+  host::ScopedRayContext context({&world, 0, 0, 0});
+  const host::PixelFilter filter = study.filter().pixelFilter();
+  HandPixel::frame = &frame;
+  HandPixel::x = st->width - 1; // the pixel the clamped positions reach
+  HandPixel::y = st->height - 1;
+  const int last = st->index(HandPixel::x, HandPixel::y);
+  ASSERT_NE(st->buff1[last], LWITEM_NULL);
+  for (auto [sx, sy] : {std::pair{st->width - 0.4, st->height - 0.4},
+                        {st->width - 0.6, st->height + 7.0},
+                        {st->width + 100.0, st->height - 1.0}}) {
+    st->buff7[last] = Float3{-1, -1, -1};
+    HandPixel::writes = 0;
+    LWPixelAccess access{};
+    access.sx = sx;
+    access.sy = sy;
+    access.getVal = HandPixel::getVal;
+    access.setRGBA = HandPixel::setRGBA;
+    host::bindRayFunctions(access);
+    filter.handler->process(filter.instance, &access);
+    EXPECT_EQ(HandPixel::writes, 1) << sx << ", " << sy;
+    EXPECT_GE(st->buff7[last].r, 0.0f) << sx << ", " << sy;
   }
 }
 

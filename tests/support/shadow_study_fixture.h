@@ -24,6 +24,8 @@ struct StudySettings {
   int rtype = 1; // "Animation"
   int shadowsOnly = 0;
   bool areaShadow = true;
+  int transparentShadow = 0;
+  host::StudyPlacement placement;
 };
 
 class StudyRender {
@@ -32,7 +34,8 @@ public:
                        StudySettings settings = {})
       : module_(host::ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE)) {
     host_.activate();
-    study_ = host::buildShadowStudy(host_.scene(), width, height);
+    study_ = host::buildShadowStudy(host_.scene(), width, height,
+                                    settings.placement);
     for (host::Surface &s : host_.scene().surfaces())
       plugins_.addShader(module_, "Mav_Umbrafold:Shader", s);
     filter_ = &plugins_.addPixelFilter(module_, "Mav_Umbrafold:Render");
@@ -48,7 +51,8 @@ public:
     stored.sh_only = settings.shadowsOnly;
     LightSettings &e = findLightSettings(*stored.lights, study_.light);
     e.areaShadow = settings.areaShadow;
-    e.size = settings.size;
+    e.size = settings.size * settings.placement.scale;
+    e.transparentShadow = settings.transparentShadow;
     e.samplingLevel = settings.level;
     host::SaveState save(host::IoMode::Binary);
     renderFilterSave(&stored, save.api());
