@@ -29,6 +29,11 @@ void Host::offerServices() {
   services_.offer(LWFOGINFO_GLOBAL, &t.fogInfo);
   services_.offer(LWGLOBALPOOL_RENDER_GLOBAL, &t.renderMemory);
   services_.offer(LWIMAGELIST_GLOBAL, &t.imageList);
+  services_.offer(LWSURFACEFUNCS_GLOBAL, &t.surfaceFuncs);
+  services_.offer(LWOBJECTFUNCS_GLOBAL, &t.objectFuncs);
+  services_.offer(LWENVELOPEFUNCS_GLOBAL, &t.envelopeFuncs);
+  services_.offer(LWCHANNELINFO_GLOBAL, &t.channelInfo);
+  services_.offer(LWVPARMFUNCS_GLOBAL, &t.vparmFuncs);
 }
 
 void Host::activate() {

@@ -12,8 +12,11 @@
 
 #include "host/images/image_list.h"
 #include "host/memory/render_memory_pool.h"
+#include "host/params/envelopes.h"
+#include "host/params/variant_params.h"
 #include "host/scene/scene.h"
 #include "host/services/registry.h"
+#include "host/services/surface_index.h"
 #include "hostapi/module.h"
 #include "hostapi/types.h"
 
@@ -41,6 +44,11 @@ public:
   ImageList &images() { return images_; }
   const ImageList &images() const { return images_; }
   ServiceRegistry &services() { return services_; }
+  // Envelopes and channel groups, variant parameters, and the surface lists
+  // and groups of "Surface Functions 2".
+  Envelopes &envelopes() { return envelopes_; }
+  VariantParams &variantParams() { return variantParams_; }
+  SurfaceIndex &surfaceIndex() { return surfaceIndex_; }
 
   // The global function of this host (valid while it is active).
   GlobalFunc *globalFunction() const;
@@ -62,6 +70,9 @@ private:
   Scene scene_;
   RenderMemoryPool renderMemory_;
   ImageList images_;
+  Envelopes envelopes_;
+  VariantParams variantParams_{envelopes_};
+  SurfaceIndex surfaceIndex_{envelopes_};
   ServiceRegistry services_;
   std::unique_ptr<ServiceTables> tables_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Object : Item {
   std::vector<LWItemID> excludedLights;
   Mesh mesh;
   std::vector<std::string> surfaceNames;
+  // Weight maps by name: one value per point of mesh, in point order.
+  std::map<std::string, std::vector<float>> weightMaps;
 
   bool excludes(LWItemID light) const {
     return std::find(excludedLights.begin(), excludedLights.end(), light) !=

@@ -1,7 +1,8 @@
 // "LW Object Info 4": an object's file name, shadow options, flags, fog
-// level and excluded lights. Asked about an item that is no object, the
+// level, excluded lights and mesh. Asked about an item that is no object, the
 // functions answer zero or null.
 #include "host/services/active_scene.h"
+#include "host/services/mesh_info.h"
 #include "host/services/service_tables.h"
 
 namespace umbrafold::host {
@@ -33,8 +34,11 @@ int excluded(LWItemID object, LWItemID light) {
   return o && o->excludes(light) ? 1 : 0;
 }
 
-// Null until the host serves meshes.
-LWMeshInfo *meshInfo(LWItemID /*object*/, int /*frozen*/) { return nullptr; }
+// The host does not deform meshes: frozen or not, the mesh is the same.
+LWMeshInfo *meshInfo(LWItemID object, int /*frozen*/) {
+  const Object *o = activeObject(object);
+  return o ? createMeshInfo(*o) : nullptr;
+}
 
 } // namespace
 

@@ -16,10 +16,12 @@ template <class T> void update(T &field, T value) {
 } // namespace
 
 ServiceTables makeServiceTables() {
-  return ServiceTables{itemInfoService(),     sceneInfoService(),
-                       cameraInfoService(),   lightInfoService(),
-                       objectInfoService(),   fogInfoService(),
-                       renderMemoryService(), imageListService()};
+  return ServiceTables{
+      itemInfoService(),     sceneInfoService(),     cameraInfoService(),
+      lightInfoService(),    objectInfoService(),    fogInfoService(),
+      renderMemoryService(), imageListService(),     surfaceFuncsService(),
+      objectFuncsService(),  envelopeFuncsService(), channelInfoService(),
+      vparmFuncsService()};
 }
 
 void syncSceneTables(ServiceTables &tables, const Scene &scene) {

@@ -3,6 +3,7 @@
 // nothing (zero, null) when no host is active.
 #pragma once
 
+#include "hostapi/params.h"
 #include "hostapi/services.h"
 
 namespace umbrafold::host {
@@ -20,6 +21,11 @@ struct ServiceTables {
   LWFogInfo fogInfo;
   LWGlobalPool renderMemory;
   LWImageList imageList;
+  LWSurfaceFuncs surfaceFuncs;
+  LWObjectFuncs objectFuncs;
+  LWEnvelopeFuncs envelopeFuncs;
+  LWChannelInfo channelInfo;
+  LWVParmFuncs vparmFuncs;
 };
 
 // Each in its own file, named after the service.
@@ -31,6 +37,11 @@ LWObjectInfo objectInfoService();
 LWFogInfo fogInfoService(); // type zero until synced
 LWGlobalPool renderMemoryService();
 LWImageList imageListService(); // in host/images
+LWSurfaceFuncs surfaceFuncsService();
+LWObjectFuncs objectFuncsService();
+LWEnvelopeFuncs envelopeFuncsService(); // in host/params
+LWChannelInfo channelInfoService();     // in host/params
+LWVParmFuncs vparmFuncsService();       // in host/params
 
 ServiceTables makeServiceTables();
 

@@ -138,7 +138,7 @@ TEST_F(HostServices, ObjectInfoAnswersFromTheObject) {
   EXPECT_NE(objects->excluded(ids.box, ids.sun), 0);
   EXPECT_EQ(objects->excluded(ids.box, ids.spot), 0);
   EXPECT_EQ(objects->filename(ids.spot), nullptr);
-  EXPECT_EQ(objects->meshInfo(ids.box, 0), nullptr);
+  EXPECT_EQ(objects->meshInfo(ids.spot, 0), nullptr); // no object
 }
 
 TEST_F(HostServices, CameraAndFogInfo) {
