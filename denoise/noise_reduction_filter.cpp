@@ -43,20 +43,14 @@ LWError noiseReductionCopy(LWInstance to, LWInstance from) {
 }
 
 LWError noiseReductionSave(LWInstance inst, const LWSaveState *save) {
-  const int32_t version = NoiseReductionFilter::kVersion;
-  save->writeI4(save, &version, 1);
   SettingsTable table(self(inst));
-  writePluginData(save, table.entries);
+  writeHandlerData(save, NoiseReductionFilter::kVersion, table.entries);
   return nullptr;
 }
 
 LWError noiseReductionLoad(LWInstance inst, const LWLoadState *load) {
-  int32_t version = 0;
-  load->readI4(load, &version, 1);
-  if (version != NoiseReductionFilter::kVersion)
-    return nullptr;
   SettingsTable table(self(inst));
-  readPluginData(load, table.entries);
+  readHandlerData(load, NoiseReductionFilter::kVersion, table.entries);
   return nullptr;
 }
 

@@ -197,4 +197,24 @@ int readDoubles(const LWLoadState *l, double *values, int n) {
   return delivered;
 }
 
+void writeHandlerData(const LWSaveState *save, int32_t version,
+                      const PluginDataParam *table) {
+  if (!save)
+    return;
+  save->writeI4(save, &version, 1);
+  writePluginData(save, table);
+}
+
+bool readHandlerData(const LWLoadState *load, int32_t version,
+                     const PluginDataParam *table) {
+  if (!load)
+    return false;
+  int32_t stored = 0;
+  load->readI4(load, &stored, 1);
+  if (stored != version)
+    return false;
+  readPluginData(load, table);
+  return true;
+}
+
 } // namespace umbrafold

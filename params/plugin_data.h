@@ -51,6 +51,14 @@ void readPluginData(const LWLoadState *load, const PluginDataParam *table);
 // Doubles as their eight IEEE-754 bytes, most significant first, in one byte
 // write. readDoubles returns how many whole doubles were delivered; the
 // others keep their value.
+// A handler's stored data: its version integer, then its settings block.
+void writeHandlerData(const LWSaveState *save, int32_t version,
+                      const PluginDataParam *table);
+// Reads the settings block only when the stored version is the handler's
+// own; false (and nothing read into the table) otherwise.
+bool readHandlerData(const LWLoadState *load, int32_t version,
+                     const PluginDataParam *table);
+
 void writeDoubles(const LWSaveState *save, const double *values, int n);
 int readDoubles(const LWLoadState *load, double *values, int n);
 

@@ -60,20 +60,14 @@ LWError renderFilterCopy(LWInstance to, LWInstance from) {
 LWError renderFilterSave(LWInstance inst, const LWSaveState *save) {
   RenderFilter &f = self(inst);
   pruneLightSettings(*f.lights);
-  const int32_t version = RenderFilter::kVersion;
-  save->writeI4(save, &version, 1);
   SettingsTable table(f);
-  writePluginData(save, table.entries);
+  writeHandlerData(save, RenderFilter::kVersion, table.entries);
   return nullptr;
 }
 
 LWError renderFilterLoad(LWInstance inst, const LWLoadState *load) {
-  int32_t version = 0;
-  load->readI4(load, &version, 1);
-  if (version != RenderFilter::kVersion)
-    return nullptr;
   SettingsTable table(self(inst));
-  readPluginData(load, table.entries);
+  readHandlerData(load, RenderFilter::kVersion, table.entries);
   return nullptr;
 }
 

@@ -93,13 +93,9 @@ LWError copy(LWInstance toInst, LWInstance fromInst) {
 LWError load(LWInstance inst, const LWLoadState *state) {
   if (!inst || !state)
     return nullptr;
-  int32_t version = 0;
-  state->readI4(state, &version, 1);
-  if (version != ShaderInstance::kVersion)
-    return nullptr;
   ShaderInstance &shader = shaderOf(inst);
   withSettingsTable(shader, [state](const PluginDataParam *table) {
-    readPluginData(state, table);
+    readHandlerData(state, ShaderInstance::kVersion, table);
   });
   shader.tr_id = clampSolidGroup(shader.tr_id);
   return nullptr;
@@ -108,10 +104,8 @@ LWError load(LWInstance inst, const LWLoadState *state) {
 LWError save(LWInstance inst, const LWSaveState *state) {
   if (!inst || !state)
     return nullptr;
-  const int32_t version = ShaderInstance::kVersion;
-  state->writeI4(state, &version, 1);
   withSettingsTable(shaderOf(inst), [state](const PluginDataParam *table) {
-    writePluginData(state, table);
+    writeHandlerData(state, ShaderInstance::kVersion, table);
   });
   return nullptr;
 }
