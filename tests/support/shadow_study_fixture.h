@@ -1,10 +1,13 @@
 // The shadow study rendered by the reference host with the built module: the
 // area-shadow shader on every surface and the Render filter with the light's
-// area-shadow settings, as its own save callback writes them.
+// area-shadow settings, as its own save callback writes them; optionally the
+// NoiseReduction filter after it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/demo/shadow_study.h"
 #include "host/host.h"
@@ -60,8 +63,20 @@ public:
     filter_->load(*load.api());
   }
 
+  // Appends the NoiseReduction filter, with its default settings, after the
+  // filters added so far; render() runs it from then on.
+  host::PluginInstance &addNoiseReduction() {
+    return plugins_.addPixelFilter(module_, "Mav_Umbrafold:NoiseReduction");
+  }
+
   host::Frame render(int threads = 2) {
     host::Renderer renderer(host_, plugins_, host::RenderSettings{threads});
+    return renderer.render(1);
+  }
+  // The same frame through these filters only, in this order.
+  host::Frame render(std::vector<host::PixelFilter> filters, int threads = 2) {
+    host::Renderer renderer(host_, std::move(filters),
+                            host::RenderSettings{threads});
     return renderer.render(1);
   }
 
