@@ -1,11 +1,13 @@
 // Cost of the area-shadow pass against the shadow rays it casts.
 //
 // Renders the shadow study once, then measures
-//   - the Render filter's pass over the finished frame (settings lookup,
+//   - the Render filter's pass over the finished frame, as the host runs it,
+//   - the estimator alone, called for every recorded spot (settings lookup,
 //     light evaluation, cache lookups, jitter, callbacks and the rays), and
 //   - the same number of shadow rays cast straight through the ray scene
 //     from the same recorded spots towards the same light square,
-// and prints shadow rays per second for both and their ratio.
+// and prints shadow rays per second for each and how much time per ray the
+// first two add to the bare rays.
 //
 //   build/area_shadow_bench [--level N] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -21,6 +23,8 @@
 #include "host/render/ray_context.h"
 #include "host/render/ray_functions.h"
 #include "host/render/render_world.h"
+#include "shadow/area_shadow_estimator.h"
+#include "shadow/item_param_cache.h"
 
 namespace {
 
@@ -113,6 +117,39 @@ void bareShadowRays(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
 }
 
+// The estimator alone, called in this process for the same recorded spots
+// with the host's ray functions: its own cost (settings lookup, light
+// evaluation, cache lookups, jitter, callbacks) plus the rays.
+void estimatorCalls(benchmark::State &state) {
+  StInfo *st = const_cast<StInfo *>(setup->study.record());
+  acquireHostServices(setup->study.host().globalFunction());
+  refreshItemParams(setup->world->time(), 1);
+  RenderFilter filter;
+  LightSettings &e =
+      findLightSettings(*filter.lights, setup->study.study().light);
+  e.areaShadow = 1;
+  e.samplingLevel = setup->level;
+  host::ScopedRayContext context({setup->world.get(), 0, 0, 0});
+  void *slot = nullptr;
+  for (auto _ : state) {
+    double sum = 0;
+    for (int y = 0; y < st->height; ++y)
+      for (int x = 0; x < st->width; ++x) {
+        const int i = st->index(x, y);
+        if (st->buff1[i] == LWITEM_NULL)
+          continue;
+        const Float3 t = st->buff5[i];
+        sum += AreaShadowEstimator::estimate(
+                   0, filter, host::hostRayCast, host::hostRayShade,
+                   st->buff1[i], x, y, st->buff2[i], normalized(st->buff3[i]),
+                   st->buff4[i], Vec3{t.r, t.g, t.b}, &slot)
+                   .x;
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
+}
+
 // Remembers each run's rays per second, to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -146,6 +183,9 @@ int main(int argc, char **argv) {
       ->ArgName("threads")
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("estimator_calls", estimatorCalls)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("bare_shadow_rays", bareShadowRays)
       ->Arg(0)
       ->Arg(1)
@@ -157,12 +197,21 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double pass = reporter.rate["area_shadow_pass/threads:1/real_time"];
-  const double bare =
-      reporter.rate["bare_shadow_rays/via_host_ray_cast:0/real_time"];
-  if (pass > 0 && bare > 0)
-    std::printf("\nshadow rays per second, one thread: area-shadow pass "
-                "%.3g, bare rays %.3g; the pass costs %.1f %% more per ray\n",
-                pass, bare, (bare / pass - 1) * 100);
+  auto rate = [&reporter](const std::string &name) {
+    for (const auto &[run, value] : reporter.rate)
+      if (run.rfind(name, 0) == 0)
+        return value;
+    return 0.0;
+  };
+  const double pass = rate("area_shadow_pass/threads:1/real_time");
+  const double estimator = rate("estimator_calls/real_time");
+  const double bare = rate("bare_shadow_rays/via_host_ray_cast:0/real_time");
+  if (pass > 0 && estimator > 0 && bare > 0)
+    std::printf("\nshadow rays per second, one thread:\n"
+                "  bare rays        %.3g\n"
+                "  estimator calls  %.3g  (%+.1f %% time per ray)\n"
+                "  whole pass       %.3g  (%+.1f %% time per ray)\n",
+                bare, estimator, (bare / estimator - 1) * 100, pass,
+                (bare / pass - 1) * 100);
   return 0;
 }
