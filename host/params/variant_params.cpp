@@ -70,6 +70,17 @@ bool VariantParams::owns(const VariantParam *parm) const {
                      [&](const auto &p) { return p.get() == parm; });
 }
 
+std::vector<VariantParam *>
+VariantParams::find(std::string_view pluginName,
+                    std::string_view channelName) const {
+  std::lock_guard lock(mutex_);
+  std::vector<VariantParam *> found;
+  for (const auto &p : params_)
+    if (p->pluginName == pluginName && p->channelName == channelName)
+      found.push_back(p.get());
+  return found;
+}
+
 void VariantParams::setup(VariantParam &parm, const char *channelName,
                           ChannelGroup *group, LWVP_EventFunc *eventFunc,
                           const char *pluginName, void *userData) {

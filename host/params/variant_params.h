@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/params/envelopes.h"
@@ -53,6 +54,11 @@ public:
   // pointers are ignored.
   void destroy(VariantParam *parm);
   bool owns(const VariantParam *parm) const;
+  // The parameters set up under a plug-in's channel name, in the order they
+  // were made: how the host tells one instance's parameter from another's
+  // (their groups differ).
+  std::vector<VariantParam *> find(std::string_view pluginName,
+                                   std::string_view channelName) const;
 
   // Names the parameter, stores its event callback, and moves its envelopes
   // into group.

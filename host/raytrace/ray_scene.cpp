@@ -24,6 +24,14 @@ struct MeshData {
   std::vector<Vec3> normals; // unit, per triangle
 };
 
+// One ray-tracing device for the process, made on first use: its worker
+// threads and settings then exist before any frame, and every frame's
+// scene shares them.
+RTCDevice sharedDevice() {
+  static RTCDevice device = rtcNewDevice(nullptr);
+  return device;
+}
+
 double magnitude(const Vec3 &p) {
   return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
 }
@@ -65,7 +73,7 @@ public:
 };
 
 RayScene::RayScene() : impl_(std::make_unique<Impl>()) {
-  impl_->device = rtcNewDevice(nullptr);
+  impl_->device = sharedDevice();
   if (!impl_->device)
     throw std::runtime_error("cannot start the ray tracer (Embree)");
   impl_->scene = rtcNewScene(impl_->device);
@@ -74,10 +82,7 @@ RayScene::RayScene() : impl_(std::make_unique<Impl>()) {
   rtcSetSceneBuildQuality(impl_->scene, RTC_BUILD_QUALITY_HIGH);
 }
 
-RayScene::~RayScene() {
-  rtcReleaseScene(impl_->scene);
-  rtcReleaseDevice(impl_->device);
-}
+RayScene::~RayScene() { rtcReleaseScene(impl_->scene); }
 
 uint32_t RayScene::addMesh(std::vector<Vec3> points,
                            const std::vector<std::array<int, 3>> &triangles) {
@@ -85,8 +90,7 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
   m.points = std::move(points);
   const int n = int(m.points.size());
   for (const auto &t : triangles) {
-    if (std::any_of(t.begin(), t.end(),
-                    [n](int i) { return i < 0 || i >= n; }))
+    if (std::any_of(t.begin(), t.end(), [n](int i) { return i < 0 || i >= n; }))
       continue;
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
     m.triangles.push_back({uint32_t(t[0]), uint32_t(t[1]), uint32_t(t[2])});
@@ -102,9 +106,9 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
     vertices[3 * i + 1] = float(m.points[i].y);
     vertices[3 * i + 2] = float(m.points[i].z);
   }
-  auto *indices = static_cast<unsigned *>(rtcSetNewGeometryBuffer(
-      geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-      m.triangles.size()));
+  auto *indices = static_cast<unsigned *>(
+      rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                              3 * sizeof(unsigned), m.triangles.size()));
   for (size_t i = 0; i < m.triangles.size(); ++i)
     for (int k = 0; k < 3; ++k)
       indices[3 * i + k] = m.triangles[i][k];
