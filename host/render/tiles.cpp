@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,14 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
   const int rows = (height + tile - 1) / tile;
   const long tiles = long(columns) * rows;
   std::atomic<long> next{0};
+  long finished = 0;
+  std::mutex progressLock;
+  auto tileDone = [&] {
+    if (!settings.progress)
+      return;
+    std::lock_guard lock(progressLock);
+    settings.progress(double(++finished) / double(tiles));
+  };
 
   auto work = [&] {
     for (long t = next++; t < tiles; t = next++) {
@@ -31,6 +40,7 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
           pixel(x, y);
+      tileDone();
     }
   };
 

@@ -10,6 +10,9 @@ struct RenderSettings {
   int threads = 0;      // 0: one per core
   int antialiasing = 1; // samples per pixel; 1 samples the pixel centre
   int tileSize = 16;    // pixels along a tile's side
+  // Told the finished share of each pass (0 to 1) as its tiles complete;
+  // called from the worker threads, one call at a time.
+  std::function<void(double done)> progress;
 };
 
 // The number of worker threads the settings ask for, at least 1.

@@ -1,6 +1,7 @@
 // Frames rendered on worker threads: the same image whatever the thread
 // count, and a depth buffer that agrees with the spots shaders saw last.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -105,6 +106,26 @@ TEST(FrameRenderer, SamplePatternIsFixedAndInsideThePixel) {
   }
   EXPECT_EQ(columns, std::vector<int>(8, 1));
   EXPECT_EQ(rows, std::vector<int>(8, 1));
+}
+
+} // namespace
+} // namespace umbrafold::host
+
+namespace umbrafold::host {
+namespace {
+
+TEST(PixelWork, ConcurrentProgressRisesToOne) {
+  std::vector<double> reports;
+  RenderSettings settings;
+  settings.threads = 2;
+  settings.tileSize = 8;
+  settings.progress = [&reports](double done) { reports.push_back(done); };
+  std::atomic<int> pixels{0};
+  forEachPixel(50, 30, settings, [&pixels](int, int) { ++pixels; });
+  EXPECT_EQ(pixels, 50 * 30);
+  ASSERT_EQ(reports.size(), 7u * 4u); // tiles of 8 x 8
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), 1.0);
 }
 
 } // namespace
