@@ -18,7 +18,7 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	@$(BUILD)/umbrafold info
+	@$(BUILD)/umbrafold render -o out/demo.png
 
 clean:
 	rm -rf $(BUILD)

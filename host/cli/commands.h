@@ -10,6 +10,7 @@ using Args = std::vector<std::string>;
 
 // Each returns the process exit status.
 int infoCommand(const Args &args);
+int renderCommand(const Args &args);
 
 bool wantsHelp(const Args &args);
 

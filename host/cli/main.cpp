@@ -10,6 +10,7 @@ constexpr char usage[] =
     "usage: umbrafold COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
+    "  render [SCENE]  render a scene file, or the built-in demo scene\n"
     "  info [MODULE]   list the servers of a module file\n"
     "\n"
     "Run 'umbrafold COMMAND --help' for a command's options.\n";
@@ -26,6 +27,8 @@ int main(int argc, char **argv) {
   Args args(argv + 2, argv + argc);
   if (!std::strcmp(argv[1], "info"))
     return infoCommand(args);
+  if (!std::strcmp(argv[1], "render"))
+    return renderCommand(args);
   std::fprintf(stderr, "umbrafold: unknown command '%s'\n\n%s", argv[1], usage);
   return 2;
 }

@@ -41,6 +41,7 @@ public:
   double framesPerSecond = 30;
   int frameStart = 1, frameEnd = 1;
   int recursionDepth = 16;
+  int antialiasing = 1; // samples per pixel
   Vec3 ambientColor{1, 1, 1};
   double ambientIntensity = 0.25;
   Fog fog;

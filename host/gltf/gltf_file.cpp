@@ -1,0 +1,100 @@
+#include "host/gltf/gltf_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "host/gltf/gltf_import.h"
+
+namespace umbrafold::host {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// tinygltf takes lengths as unsigned int.
+constexpr std::size_t kMaxFileBytes = UINT_MAX;
+
+std::vector<unsigned char> readBytes(const std::string &path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw GltfError(path, "is a directory");
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file)
+    throw GltfError(path, std::string("cannot open: ") + std::strerror(errno));
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (bytes.size() + got > kMaxFileBytes)
+      throw GltfError(path, "file too large");
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (std::ferror(file.get()))
+    throw GltfError(path, "read error");
+  return bytes;
+}
+
+bool isBinary(const std::vector<unsigned char> &bytes) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+}
+
+// Textures are not imported: keep the image records, skip decoding.
+bool skipImage(tinygltf::Image *, const int, std::string *, std::string *, int,
+               int, const unsigned char *, int, void *) {
+  return true;
+}
+
+// tinygltf's messages end in newlines, one per problem.
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty())
+      out.push_back(line);
+  return out;
+}
+
+} // namespace
+
+GltfFile readGltfFile(const std::string &path) {
+  std::vector<unsigned char> bytes = readBytes(path);
+  if (bytes.empty())
+    throw GltfError(path, "empty file");
+
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(skipImage, nullptr);
+  const std::string baseDir =
+      std::filesystem::path(path).parent_path().string();
+  GltfFile file;
+  std::string err, warn;
+  bool ok = false;
+  try {
+    const auto length = static_cast<unsigned int>(bytes.size());
+    ok = isBinary(bytes)
+             ? loader.LoadBinaryFromMemory(&file.model, &err, &warn,
+                                           bytes.data(), length, baseDir)
+             : loader.LoadASCIIFromString(
+                   &file.model, &err, &warn,
+                   reinterpret_cast<const char *>(bytes.data()), length,
+                   baseDir);
+  } catch (const std::exception &e) {
+    throw GltfError(path, std::string("not a glTF file: ") + e.what());
+  }
+  if (!ok) {
+    std::vector<std::string> problems = lines(err);
+    throw GltfError(path, problems.empty() ? "not a glTF file"
+                                           : "corrupt: " + problems.front());
+  }
+  file.warnings = lines(warn);
+  return file;
+}
+
+} // namespace umbrafold::host

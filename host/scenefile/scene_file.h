@@ -1,0 +1,116 @@
+// The host's scene file: a whole scene and the stored data of every plug-in
+// instance, as one "Scene" block in the host's block format, text or binary.
+//
+// The text form is meant to be written by hand as well:
+//
+//   { Scene
+//     { Version 1 }
+//     { Settings { FrameSize 320 240 } { Antialiasing 1 } }
+//     { Surface "Ground" { Color 0.6 0.6 0.6 }
+//       { Shader "Mav_Umbrafold:Shader" }            # stored data optional
+//     }
+//     { Light "Lamp" { Type 1 } { Key 0 { Position 0 4 0 } } }
+//     { Object "Ground" { Plane 40 40 "Ground" } }
+//     { PixelFilter "Mav_Umbrafold:Render"
+//       { Data ... }                                 # what its save wrote
+//     }
+//   }
+//
+// Every value block is optional and keeps the scene model's default when
+// absent. Items refer to each other by name (the first item of a name).
+// Saving writes explicit geometry; loading also takes built-in primitives
+// (Plane, Box, Sphere, Cylinder) and "Model" references, which go to the
+// installed model importer (model_importer.h).
+//
+// Plug-in data: the "Data" block of a shader or pixel filter holds exactly
+// what the instance's save callback wrote; on load the instance's load
+// callback reads it from inside that block, and the block is ended whatever
+// it read, so a corrupt or newer block never disturbs the rest of the file.
+//
+// Loading creates items, surfaces, images and instances in the given scene
+// and plug-in set, which should be fresh: on an error they may hold part of
+// the file. Plug-in data is loaded after every item exists, whatever the
+// order in the file. Unknown blocks are skipped with a warning; malformed
+// input throws SceneFileError naming the file and the line (text) or byte
+// offset (binary).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/images/image_list.h"
+#include "host/io/block_state.h"
+#include "host/loader/module_file.h"
+#include "host/plugins/plugin_set.h"
+#include "host/scene/scene.h"
+
+namespace umbrafold::host {
+
+// The format version written; files of a later version load with a warning.
+inline constexpr int kSceneFileVersion = 1;
+
+class SceneFileError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the Scene block into out. Images of the list that came from files
+// are written as references, relative to folder when they lie inside it.
+// Shaders that the plug-in set does not hold are not written.
+void writeScene(SaveState &out, const Scene &scene, const PluginSet &plugins,
+                const ImageList *images = nullptr,
+                const std::filesystem::path &folder = {});
+
+// The bytes of a whole scene file in that mode.
+std::vector<uint8_t> sceneFileBytes(IoMode mode, const Scene &scene,
+                                    const PluginSet &plugins,
+                                    const ImageList *images = nullptr,
+                                    const std::filesystem::path &folder = {});
+
+// Writes a scene file. Throws SceneFileError when the file cannot be
+// written.
+void saveScene(const std::filesystem::path &path, IoMode mode,
+               const Scene &scene, const PluginSet &plugins,
+               const ImageList *images = nullptr);
+
+struct SceneLoadOptions {
+  // Makes the plug-in instances; without one, a file that names a plug-in
+  // is refused.
+  std::shared_ptr<const ModuleFile> module;
+  // Receives the images the file references; without a list they are
+  // skipped with a warning.
+  ImageList *images = nullptr;
+  // The global function instances are created with; null: the active
+  // host's.
+  GlobalFunc *global = nullptr;
+};
+
+struct SceneLoadReport {
+  IoMode mode = IoMode::Text;
+  int version = 0;
+  // Parts skipped or left unread, each naming the file and the position.
+  std::vector<std::string> warnings;
+};
+
+// Loads a scene file, binary or text (told apart by its first bytes).
+// Relative image paths are taken from the file's folder. Sets the scene's
+// fileName to path.
+SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
+                          PluginSet &plugins, const SceneLoadOptions &options);
+
+// Loads scene file content; sourceName stands for the file in messages and
+// folder resolves relative image paths.
+SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
+                               const std::string &sourceName,
+                               const std::filesystem::path &folder,
+                               Scene &scene, PluginSet &plugins,
+                               const SceneLoadOptions &options);
+
+// True when content starts the way a binary scene file does.
+bool isBinarySceneFile(const std::vector<uint8_t> &bytes);
+
+} // namespace umbrafold::host

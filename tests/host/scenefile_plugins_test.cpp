@@ -1,0 +1,188 @@
+// Scene files keep the plug-in instances of a scene with the built module:
+// the shaders of each surface and the pixel filters, each with the data its
+// own save callback wrote; a loaded scene renders as the saved one did.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/shadow_study_fixture.h"
+#include "host/scenefile/scene_file.h"
+
+namespace umbrafold::host {
+namespace {
+
+namespace fs = std::filesystem;
+using umbrafold::testing::StudyRender;
+using umbrafold::testing::StudySettings;
+
+constexpr int kWidth = 48, kHeight = 36;
+
+RenderSettings twoThreads() {
+  RenderSettings settings;
+  settings.threads = 2;
+  return settings;
+}
+
+// What an instance's save callback writes.
+std::vector<uint8_t> savedData(PluginInstance &instance) {
+  SaveState out(IoMode::Binary);
+  instance.save(*out.api());
+  return out.bytes();
+}
+
+std::vector<uint8_t> asBytes(const std::string &text) {
+  return {text.begin(), text.end()};
+}
+
+// A scene loaded into a host of its own, with the built module.
+struct LoadedScene {
+  Host host;
+  PluginSet plugins;
+  SceneLoadReport report;
+
+  explicit LoadedScene(std::vector<uint8_t> bytes,
+                       const std::string &name = "study.scene") {
+    host.activate();
+    SceneLoadOptions options;
+    options.module = ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
+    options.images = &host.images();
+    report = loadSceneBytes(std::move(bytes), name, {}, host.scene(), plugins,
+                            options);
+  }
+  Frame render() { return Renderer(host, plugins, twoThreads()).render(1); }
+};
+
+StudySettings areaShadows() {
+  StudySettings s;
+  s.size = 1.0;
+  s.level = 6;
+  s.rtype = 1; // "Animation": the same samples on every render
+  return s;
+}
+
+std::vector<std::string> serversOf(const PluginSet &plugins,
+                                   const Surface &surface) {
+  std::vector<std::string> names;
+  for (PluginInstance *shader : plugins.shadersOf(surface))
+    names.push_back(shader->serverName());
+  return names;
+}
+
+class SceneFilePlugins : public ::testing::TestWithParam<IoMode> {};
+
+TEST_P(SceneFilePlugins, InstancesComeBackWithTheirStoredData) {
+  StudyRender study(kWidth, kHeight, areaShadows());
+  study.addNoiseReduction();
+  const auto bytes = sceneFileBytes(GetParam(), study.host().scene(),
+                                    study.plugins(), &study.host().images());
+
+  LoadedScene loaded(bytes);
+  EXPECT_TRUE(loaded.report.warnings.empty()) << loaded.report.warnings[0];
+  for (const Surface &s : loaded.host.scene().surfaces())
+    EXPECT_EQ(serversOf(loaded.plugins, s),
+              std::vector<std::string>{"Mav_Umbrafold:Shader"});
+  const auto &filters = loaded.plugins.pixelFilters();
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0]->serverName(), "Mav_Umbrafold:Render");
+  EXPECT_EQ(filters[1]->serverName(), "Mav_Umbrafold:NoiseReduction");
+  EXPECT_EQ(savedData(*filters[0]), savedData(study.filter()));
+  EXPECT_EQ(savedData(*filters[1]),
+            savedData(*study.plugins().pixelFilters()[1]));
+  EXPECT_EQ(savedData(*loaded.plugins.shadersOf(
+                loaded.host.scene().surfaces()[0])[0]),
+            savedData(*study.plugins().shadersOf(
+                study.host().scene().surfaces()[0])[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SceneFilePlugins,
+                         ::testing::Values(IoMode::Text, IoMode::Binary),
+                         [](const auto &info) {
+                           return info.param == IoMode::Text ? "Text"
+                                                             : "Binary";
+                         });
+
+TEST(SceneFileRender, TextAndBinaryFilesRenderTheSavedImage) {
+  StudyRender study(kWidth, kHeight, areaShadows());
+  const Frame original = study.render();
+  const auto text =
+      sceneFileBytes(IoMode::Text, study.host().scene(), study.plugins());
+  const auto binary =
+      sceneFileBytes(IoMode::Binary, study.host().scene(), study.plugins());
+
+  LoadedScene fromText(text);
+  const Frame textFrame = fromText.render();
+  LoadedScene fromBinary(binary);
+  const Frame binaryFrame = fromBinary.render();
+  EXPECT_EQ(textFrame.rgba, binaryFrame.rgba);
+  EXPECT_EQ(textFrame.rgba, original.rgba);
+}
+
+// A newer Render filter stores a setting this one does not know: the scene
+// loads and the known settings are read.
+TEST(SceneFileForwardCompatibility, ExtraPluginSettingIsSkipped) {
+  StudyRender study(kWidth, kHeight, areaShadows());
+  const auto saved =
+      sceneFileBytes(IoMode::Text, study.host().scene(), study.plugins());
+  std::string text(saved.begin(), saved.end());
+  const std::string filterStart = "{ PixelFilter";
+  const std::string table = "{ PluginDataLib\n";
+  const size_t at = text.find(table, text.find(filterStart));
+  ASSERT_NE(at, std::string::npos);
+  const size_t countAt = at + table.size();
+  const size_t countEnd = text.find('\n', countAt);
+  const std::string indent =
+      text.substr(countAt, text.find_first_not_of(' ', countAt) - countAt);
+  text.replace(countAt, countEnd - countAt, indent + "4");
+  text.insert(countEnd + 1, indent + "{ PluginDataParam\n" + indent +
+                                "  \"glow\"\n" + indent + "  1346981460\n" +
+                                indent + "  5\n" + indent + "}\n");
+
+  LoadedScene loaded(asBytes(text));
+  EXPECT_TRUE(loaded.report.warnings.empty()) << loaded.report.warnings[0];
+  ASSERT_EQ(loaded.plugins.pixelFilters().size(), 1u);
+  EXPECT_EQ(savedData(*loaded.plugins.pixelFilters()[0]),
+            savedData(study.filter()));
+}
+
+fs::path sourceDir() {
+  if (const char *dir = std::getenv("UMBRAFOLD_SOURCE_DIR"))
+    return dir;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// The hand-written study scene is the study that the tests build in code:
+// the Render filter's stored data is the same, and the render agrees up to
+// the float precision of the file's plain numbers.
+TEST(StudySceneFile, LoadsAndRendersTheShadowStudy) {
+  const fs::path file = sourceDir() / "scenes" / "study.scene";
+  Host host;
+  host.activate();
+  PluginSet plugins;
+  SceneLoadOptions options;
+  options.module = ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
+  auto report = loadScene(file, host.scene(), plugins, options);
+  EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+  Scene &scene = host.scene();
+  scene.frameWidth = kWidth;
+  scene.frameHeight = kHeight;
+  ASSERT_EQ(plugins.pixelFilters().size(), 1u);
+  for (const Surface &s : scene.surfaces())
+    EXPECT_EQ(serversOf(plugins, s),
+              std::vector<std::string>{"Mav_Umbrafold:Shader"});
+  const Frame loaded = Renderer(host, plugins, twoThreads()).render(1);
+
+  StudyRender study(kWidth, kHeight, areaShadows());
+  EXPECT_EQ(savedData(*plugins.pixelFilters()[0]), savedData(study.filter()));
+  const Frame built = study.render();
+  double difference = 0;
+  for (size_t i = 0; i < built.rgba.size(); ++i)
+    difference += std::abs(built.rgba[i] - loaded.rgba[i]);
+  EXPECT_LT(difference / built.rgba.size(), 0.002);
+}
+
+} // namespace
+} // namespace umbrafold::host
