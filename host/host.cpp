@@ -10,11 +10,21 @@ namespace umbrafold::host {
 namespace {
 // The host that the global function and the service tables answer for.
 std::atomic<Host *> activeHost{nullptr};
+
+// The service tables, one set for the process. Every function in them
+// answers for the active host, so a module that keeps a table past the
+// host it got it from reaches no freed memory: with no host active, the
+// tables answer nothing.
+ServiceTables &processTables() {
+  static ServiceTables tables = makeServiceTables();
+  return tables;
+}
 } // namespace
 
-Host::Host() : tables_(std::make_unique<ServiceTables>(makeServiceTables())) {
+Host::Host() : tables_(&processTables()) {
   offerServices();
-  syncSceneInfo();
+  if (!active())
+    syncSceneInfo();
 }
 
 Host::~Host() { deactivate(); }
@@ -37,8 +47,8 @@ void Host::offerServices() {
 }
 
 void Host::activate() {
-  syncSceneInfo();
   activeHost.store(this);
+  syncSceneInfo();
 }
 
 void Host::deactivate() {
@@ -57,7 +67,11 @@ void *Host::lookupService(std::string_view name) {
   return services_.lookup(name);
 }
 
-void Host::syncSceneInfo() { syncSceneTables(*tables_, scene_); }
+void Host::syncSceneInfo() {
+  // The tables' data fields describe the active host's scene.
+  if (active() == this || !active())
+    syncSceneTables(*tables_, scene_);
+}
 
 LWImageID Host::findImage(std::string_view name) const {
   return images_.find(name);

@@ -74,7 +74,7 @@ private:
   VariantParams variantParams_{envelopes_};
   SurfaceIndex surfaceIndex_{envelopes_};
   ServiceRegistry services_;
-  std::unique_ptr<ServiceTables> tables_;
+  ServiceTables *tables_; // shared by every host of the process
 };
 
 } // namespace umbrafold::host
