@@ -53,6 +53,8 @@ public:
   LoadState &state() { return state_; }
   bool text() const { return state_.mode() == IoMode::Text; }
 
+  // Where reading stands (in text form, the next token: what a failed read
+  // stopped at).
   FilePosition here() const;
   // "FILE: line N: what" or "FILE: byte N: what".
   std::string message(const std::string &what, FilePosition at) const;

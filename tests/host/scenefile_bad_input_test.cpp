@@ -135,33 +135,43 @@ TEST(BadSceneFile, MissingFileIsNamed) {
   }
 }
 
-// The study with both filters, saved in one form; the Render filter's
-// stored data is the part the tests damage.
+std::vector<uint8_t> storedData(PluginInstance &instance) {
+  SaveState out(IoMode::Binary);
+  instance.save(*out.api());
+  return out.bytes();
+}
+
+// The study with both filters, saved in both forms; the Render filter's
+// stored data is the part the tests damage. The study is gone before a
+// file is loaded, so that only one host with plug-ins lives at a time.
 class DamagedStudy : public ::testing::Test {
 protected:
-  DamagedStudy() { study.addNoiseReduction(); }
-  std::vector<uint8_t> saved(IoMode mode) {
-    return sceneFileBytes(mode, study.host().scene(), study.plugins());
+  DamagedStudy() {
+    StudyRender study{16, 12};
+    study.addNoiseReduction();
+    text = sceneFileBytes(IoMode::Text, study.host().scene(), study.plugins());
+    binary =
+        sceneFileBytes(IoMode::Binary, study.host().scene(), study.plugins());
+    noiseReductionData = storedData(*study.plugins().pixelFilters()[1]);
+  }
+  std::vector<uint8_t> saved(IoMode mode) const {
+    return mode == IoMode::Text ? text : binary;
   }
   // Expects the scene loaded in full but the Render filter at its defaults.
-  void expectFilterDefaultsOnly(Loaded &loaded) {
+  void expectFilterDefaultsOnly(Loaded &loaded) const {
     ASSERT_EQ(loaded.error, "");
     ASSERT_EQ(loaded.plugins.pixelFilters().size(), 2u);
     PluginSet fresh;
     PluginInstance &defaults = fresh.addPixelFilter(
         ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE), "Mav_Umbrafold:Render");
-    EXPECT_EQ(data(*loaded.plugins.pixelFilters()[0]), data(defaults));
-    EXPECT_EQ(data(*loaded.plugins.pixelFilters()[1]),
-              data(*study.plugins().pixelFilters()[1]));
+    EXPECT_EQ(storedData(*loaded.plugins.pixelFilters()[0]),
+              storedData(defaults));
+    EXPECT_EQ(storedData(*loaded.plugins.pixelFilters()[1]),
+              noiseReductionData);
     EXPECT_EQ(loaded.host.scene().objects().size(), 2u);
   }
-  static std::vector<uint8_t> data(PluginInstance &instance) {
-    SaveState out(IoMode::Binary);
-    instance.save(*out.api());
-    return out.bytes();
-  }
 
-  StudyRender study{16, 12};
+  std::vector<uint8_t> text, binary, noiseReductionData;
 };
 
 TEST_F(DamagedStudy, TruncatedBinaryFileIsRefused) {

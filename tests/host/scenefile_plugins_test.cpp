@@ -72,15 +72,38 @@ std::vector<std::string> serversOf(const PluginSet &plugins,
   return names;
 }
 
+// The study saved as scene files, with what its instances store and what
+// it renders. The study is gone before any scene is loaded: the module
+// keeps the services of the host that activated its servers last, so the
+// hosts of a test must not live side by side.
+struct SavedStudy {
+  std::vector<uint8_t> text, binary;
+  std::vector<std::vector<uint8_t>> filterData; // in the filters' order
+  std::vector<uint8_t> shaderData;              // of the first surface
+  Frame frame;
+};
+
+SavedStudy saveStudy(bool noiseReduction = false) {
+  StudyRender study(kWidth, kHeight, areaShadows());
+  if (noiseReduction)
+    study.addNoiseReduction();
+  SavedStudy saved;
+  const Scene &scene = study.host().scene();
+  saved.text = sceneFileBytes(IoMode::Text, scene, study.plugins());
+  saved.binary = sceneFileBytes(IoMode::Binary, scene, study.plugins());
+  for (const auto &filter : study.plugins().pixelFilters())
+    saved.filterData.push_back(savedData(*filter));
+  saved.shaderData =
+      savedData(*study.plugins().shadersOf(scene.surfaces()[0])[0]);
+  saved.frame = study.render();
+  return saved;
+}
+
 class SceneFilePlugins : public ::testing::TestWithParam<IoMode> {};
 
 TEST_P(SceneFilePlugins, InstancesComeBackWithTheirStoredData) {
-  StudyRender study(kWidth, kHeight, areaShadows());
-  study.addNoiseReduction();
-  const auto bytes = sceneFileBytes(GetParam(), study.host().scene(),
-                                    study.plugins(), &study.host().images());
-
-  LoadedScene loaded(bytes);
+  const SavedStudy saved = saveStudy(true);
+  LoadedScene loaded(GetParam() == IoMode::Text ? saved.text : saved.binary);
   EXPECT_TRUE(loaded.report.warnings.empty()) << loaded.report.warnings[0];
   for (const Surface &s : loaded.host.scene().surfaces())
     EXPECT_EQ(serversOf(loaded.plugins, s),
@@ -89,13 +112,11 @@ TEST_P(SceneFilePlugins, InstancesComeBackWithTheirStoredData) {
   ASSERT_EQ(filters.size(), 2u);
   EXPECT_EQ(filters[0]->serverName(), "Mav_Umbrafold:Render");
   EXPECT_EQ(filters[1]->serverName(), "Mav_Umbrafold:NoiseReduction");
-  EXPECT_EQ(savedData(*filters[0]), savedData(study.filter()));
-  EXPECT_EQ(savedData(*filters[1]),
-            savedData(*study.plugins().pixelFilters()[1]));
+  EXPECT_EQ(savedData(*filters[0]), saved.filterData[0]);
+  EXPECT_EQ(savedData(*filters[1]), saved.filterData[1]);
   EXPECT_EQ(savedData(*loaded.plugins.shadersOf(
                 loaded.host.scene().surfaces()[0])[0]),
-            savedData(*study.plugins().shadersOf(
-                study.host().scene().surfaces()[0])[0]));
+            saved.shaderData);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SceneFilePlugins,
@@ -105,29 +126,24 @@ INSTANTIATE_TEST_SUITE_P(BothForms, SceneFilePlugins,
                                                              : "Binary";
                          });
 
-TEST(SceneFileRender, TextAndBinaryFilesRenderTheSavedImage) {
-  StudyRender study(kWidth, kHeight, areaShadows());
-  const Frame original = study.render();
-  const auto text =
-      sceneFileBytes(IoMode::Text, study.host().scene(), study.plugins());
-  const auto binary =
-      sceneFileBytes(IoMode::Binary, study.host().scene(), study.plugins());
+Frame renderLoaded(const std::vector<uint8_t> &bytes) {
+  LoadedScene loaded(bytes);
+  return loaded.render();
+}
 
-  LoadedScene fromText(text);
-  const Frame textFrame = fromText.render();
-  LoadedScene fromBinary(binary);
-  const Frame binaryFrame = fromBinary.render();
+TEST(SceneFileRender, TextAndBinaryFilesRenderTheSavedImage) {
+  const SavedStudy saved = saveStudy();
+  const Frame textFrame = renderLoaded(saved.text);
+  const Frame binaryFrame = renderLoaded(saved.binary);
   EXPECT_EQ(textFrame.rgba, binaryFrame.rgba);
-  EXPECT_EQ(textFrame.rgba, original.rgba);
+  EXPECT_EQ(textFrame.rgba, saved.frame.rgba);
 }
 
 // A newer Render filter stores a setting this one does not know: the scene
 // loads and the known settings are read.
 TEST(SceneFileForwardCompatibility, ExtraPluginSettingIsSkipped) {
-  StudyRender study(kWidth, kHeight, areaShadows());
-  const auto saved =
-      sceneFileBytes(IoMode::Text, study.host().scene(), study.plugins());
-  std::string text(saved.begin(), saved.end());
+  const SavedStudy saved = saveStudy();
+  std::string text(saved.text.begin(), saved.text.end());
   const std::string filterStart = "{ PixelFilter";
   const std::string table = "{ PluginDataLib\n";
   const size_t at = text.find(table, text.find(filterStart));
@@ -144,8 +160,7 @@ TEST(SceneFileForwardCompatibility, ExtraPluginSettingIsSkipped) {
   LoadedScene loaded(asBytes(text));
   EXPECT_TRUE(loaded.report.warnings.empty()) << loaded.report.warnings[0];
   ASSERT_EQ(loaded.plugins.pixelFilters().size(), 1u);
-  EXPECT_EQ(savedData(*loaded.plugins.pixelFilters()[0]),
-            savedData(study.filter()));
+  EXPECT_EQ(savedData(*loaded.plugins.pixelFilters()[0]), saved.filterData[0]);
 }
 
 fs::path sourceDir() {
@@ -158,6 +173,7 @@ fs::path sourceDir() {
 // the Render filter's stored data is the same, and the render agrees up to
 // the float precision of the file's plain numbers.
 TEST(StudySceneFile, LoadsAndRendersTheShadowStudy) {
+  const SavedStudy built = saveStudy();
   const fs::path file = sourceDir() / "scenes" / "study.scene";
   Host host;
   host.activate();
@@ -169,19 +185,17 @@ TEST(StudySceneFile, LoadsAndRendersTheShadowStudy) {
   Scene &scene = host.scene();
   scene.frameWidth = kWidth;
   scene.frameHeight = kHeight;
-  ASSERT_EQ(plugins.pixelFilters().size(), 1u);
   for (const Surface &s : scene.surfaces())
     EXPECT_EQ(serversOf(plugins, s),
               std::vector<std::string>{"Mav_Umbrafold:Shader"});
-  const Frame loaded = Renderer(host, plugins, twoThreads()).render(1);
+  ASSERT_EQ(plugins.pixelFilters().size(), 1u);
+  EXPECT_EQ(savedData(*plugins.pixelFilters()[0]), built.filterData[0]);
 
-  StudyRender study(kWidth, kHeight, areaShadows());
-  EXPECT_EQ(savedData(*plugins.pixelFilters()[0]), savedData(study.filter()));
-  const Frame built = study.render();
+  const Frame loaded = Renderer(host, plugins, twoThreads()).render(1);
   double difference = 0;
-  for (size_t i = 0; i < built.rgba.size(); ++i)
-    difference += std::abs(built.rgba[i] - loaded.rgba[i]);
-  EXPECT_LT(difference / built.rgba.size(), 0.002);
+  for (size_t i = 0; i < built.frame.rgba.size(); ++i)
+    difference += std::abs(built.frame.rgba[i] - loaded.rgba[i]);
+  EXPECT_LT(difference / built.frame.rgba.size(), 0.002);
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+// Loading, second pass: the plug-in instances and their stored data.
+#include <string>
+
+#include "host/scenefile/scene_blocks.h"
+#include "host/scenefile/scene_passes.h"
+
+namespace umbrafold::host {
+namespace {
+
+namespace blk = sceneblocks;
+
+const BlockList kPluginParts{blk::kSurface, blk::kPixelFilter};
+const BlockList kShaderList{blk::kShader};
+const BlockList kDataList{blk::kData};
+
+// Every Shader block of every Surface block, and every PixelFilter block, in
+// file order.
+class PluginPass {
+public:
+  PluginPass(BlockReader &r, Scene &scene, PluginSet &plugins,
+             const SceneLoadOptions &options)
+      : r_(r), scene_(scene), plugins_(plugins), options_(options) {}
+
+  void run() {
+    r_.forEachBlock(
+        kPluginParts, Passed::Ignore, [&](LWID id, FilePosition at) {
+          if (id == blk::kPixelFilter.id) {
+            instance(PluginKind::PixelFilter, nullptr, at);
+            return;
+          }
+          Surface *s = scene_.surface(r_.readString("Surface name"));
+          if (!s) // the first pass made every surface
+            r_.fail("surface missing", at);
+          r_.forEachBlock(kShaderList, Passed::Ignore,
+                          [&](LWID, FilePosition shaderAt) {
+                            instance(PluginKind::Shader, s, shaderAt);
+                          });
+        });
+  }
+
+private:
+  void instance(PluginKind kind, Surface *surface, FilePosition at) {
+    const std::string server = r_.readString("plug-in server name");
+    PluginInstance &made = create(kind, server, surface, at);
+    const std::string corrupt = "stored data of plug-in \"" + server +
+                                "\" is corrupt; it keeps its defaults";
+    bool loaded = false;
+    while (auto dataAt = r_.enter(kDataList, Passed::Warn, corrupt.c_str())) {
+      if (loaded)
+        r_.warn("a second Data block ignored", *dataAt);
+      else
+        load(made);
+      loaded = true;
+      r_.leave();
+    }
+  }
+
+  PluginInstance &create(PluginKind kind, const std::string &server,
+                         Surface *surface, FilePosition at) {
+    const bool shader = kind == PluginKind::Shader;
+    const char *what = shader ? "shader" : "pixel filter";
+    const std::string className =
+        shader ? "ShaderHandler" : "PixelFilterHandler";
+    if (!options_.module)
+      r_.fail(std::string("no plug-in module to make the ") + what + " \"" +
+                  server + "\"",
+              at);
+    if (!options_.module->hasServer(className, server))
+      r_.fail(std::string("unknown ") + what + " server \"" + server +
+                  "\" (not in " + options_.module->path() + ")",
+              at);
+    GlobalFunc *global = options_.global ? options_.global : globalFunction();
+    try {
+      return shader
+                 ? plugins_.addShader(options_.module, server, *surface, global)
+                 : plugins_.addPixelFilter(options_.module, server, global);
+    } catch (const PluginError &e) {
+      r_.fail(e.what(), at);
+    }
+  }
+
+  // Hands the instance its Data block. Whatever it reads, the searches it
+  // leaves unanswered are answered, so the file reads on as if it had read
+  // the whole block.
+  void load(PluginInstance &instance) {
+    const FilePosition at = r_.here();
+    LoadState &state = r_.state();
+    const int open = state.blockSearches() - state.blockEnds();
+    const LWError error = instance.load(*r_.api());
+    const int stillOpen = state.blockSearches() - state.blockEnds();
+    const std::string who = "plug-in \"" + instance.serverName() + "\"";
+    if (stillOpen < open)
+      r_.fail(who + " ended blocks it did not begin", at);
+    for (int i = open; i < stillOpen; ++i)
+      r_.api()->endBlk(r_.api());
+    if (stillOpen > open)
+      r_.warn(who + " left blocks of its data open", at);
+    if (error)
+      r_.warn(who + " reported an error loading its data: " + error, at);
+    if (r_.contentLeft())
+      r_.warn(who + " left part of its stored data unread", r_.here());
+  }
+
+  BlockReader &r_;
+  Scene &scene_;
+  PluginSet &plugins_;
+  const SceneLoadOptions &options_;
+};
+
+} // namespace
+
+void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
+                      const SceneLoadOptions &options) {
+  PluginPass(r, scene, plugins, options).run();
+}
+
+} // namespace umbrafold::host
