@@ -19,6 +19,7 @@ test: build
 
 demo: build
 	@$(BUILD)/umbrafold render -o out/demo.png
+	@$(BUILD)/umbrafold render --shadows-only -o out/demo-shadows.png
 
 clean:
 	rm -rf $(BUILD)

@@ -1,17 +1,16 @@
-// The umbrafold command-line tool's commands.
+// The umbrafold command-line tool's commands. Each takes the arguments after
+// its name and returns the process exit status: 0 done, 1 failed (the
+// message on the standard error), 2 unusable arguments.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "host/cli/arguments.h"
 
 namespace umbrafold::host::cli {
 
-using Args = std::vector<std::string>;
-
-// Each returns the process exit status.
 int infoCommand(const Args &args);
 int renderCommand(const Args &args);
-
-bool wantsHelp(const Args &args);
+int showCommand(const Args &args);
+int setCommand(const Args &args);
+int benchCommand(const Args &args);
 
 } // namespace umbrafold::host::cli

@@ -14,13 +14,6 @@ constexpr char infoHelp[] =
     "  " UMBRAFOLD_DEFAULT_MODULE "\n";
 } // namespace
 
-bool wantsHelp(const Args &args) {
-  for (const std::string &a : args)
-    if (a == "--help" || a == "-h")
-      return true;
-  return false;
-}
-
 int infoCommand(const Args &args) {
   if (wantsHelp(args)) {
     std::fputs(infoHelp, stdout);

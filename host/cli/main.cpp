@@ -10,10 +10,19 @@ constexpr char usage[] =
     "usage: umbrafold COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  render [SCENE]  render a scene file, or the built-in demo scene\n"
-    "  info [MODULE]   list the servers of a module file\n"
+    "  render [SCENE]         render a scene file, or the built-in demo scene\n"
+    "  show [SCENE]           list the module's settings in a scene\n"
+    "  set SCENE KEY=VALUE..  change the module's settings in a scene file\n"
+    "  bench [SCENE]          time the area shadows over sampling levels and\n"
+    "                         thread counts\n"
+    "  info [MODULE]          list the servers of a module file\n"
     "\n"
     "Run 'umbrafold COMMAND --help' for a command's options.\n";
+
+struct Command {
+  const char *name;
+  int (*run)(const umbrafold::host::cli::Args &);
+};
 
 } // namespace
 
@@ -24,11 +33,14 @@ int main(int argc, char **argv) {
     std::fputs(usage, argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
-  Args args(argv + 2, argv + argc);
-  if (!std::strcmp(argv[1], "info"))
-    return infoCommand(args);
-  if (!std::strcmp(argv[1], "render"))
-    return renderCommand(args);
+  const Command commands[] = {{"render", renderCommand},
+                              {"show", showCommand},
+                              {"set", setCommand},
+                              {"bench", benchCommand},
+                              {"info", infoCommand}};
+  for (const Command &c : commands)
+    if (!std::strcmp(argv[1], c.name))
+      return c.run(Args(argv + 2, argv + argc));
   std::fprintf(stderr, "umbrafold: unknown command '%s'\n\n%s", argv[1], usage);
   return 2;
 }

@@ -42,7 +42,7 @@ std::vector<unsigned char> readBytes(const std::string &path) {
   return bytes;
 }
 
-bool isBinary(const std::vector<unsigned char> &bytes) {
+bool isBinary(std::span<const unsigned char> bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
 }
 
@@ -62,17 +62,15 @@ std::vector<std::string> lines(const std::string &text) {
   return out;
 }
 
-} // namespace
-
-GltfFile readGltfFile(const std::string &path) {
-  std::vector<unsigned char> bytes = readBytes(path);
+// Parses bytes; external files are found through the loader's file
+// callbacks.
+GltfFile parse(tinygltf::TinyGLTF &loader, std::span<const unsigned char> bytes,
+               const std::string &name, const std::string &baseDir) {
   if (bytes.empty())
-    throw GltfError(path, "empty file");
-
-  tinygltf::TinyGLTF loader;
+    throw GltfError(name, "empty file");
+  if (bytes.size() > kMaxFileBytes)
+    throw GltfError(name, "file too large");
   loader.SetImageLoader(skipImage, nullptr);
-  const std::string baseDir =
-      std::filesystem::path(path).parent_path().string();
   GltfFile file;
   std::string err, warn;
   bool ok = false;
@@ -86,15 +84,46 @@ GltfFile readGltfFile(const std::string &path) {
                    reinterpret_cast<const char *>(bytes.data()), length,
                    baseDir);
   } catch (const std::exception &e) {
-    throw GltfError(path, std::string("not a glTF file: ") + e.what());
+    throw GltfError(name, std::string("not a glTF file: ") + e.what());
   }
   if (!ok) {
     std::vector<std::string> problems = lines(err);
-    throw GltfError(path, problems.empty() ? "not a glTF file"
+    throw GltfError(name, problems.empty() ? "not a glTF file"
                                            : "corrupt: " + problems.front());
   }
   file.warnings = lines(warn);
   return file;
+}
+
+// File callbacks for content in memory: no file exists.
+bool noFileExists(const std::string &, void *) { return false; }
+std::string samePath(const std::string &path, void *) { return path; }
+bool noFileRead(std::vector<unsigned char> *, std::string *err,
+                const std::string &path, void *) {
+  if (err)
+    *err += "cannot read \"" + path + "\" for content held in memory\n";
+  return false;
+}
+bool noFileWritten(std::string *, const std::string &,
+                   const std::vector<unsigned char> &, void *) {
+  return false;
+}
+
+} // namespace
+
+GltfFile readGltfFile(const std::string &path) {
+  const std::vector<unsigned char> bytes = readBytes(path);
+  tinygltf::TinyGLTF loader;
+  return parse(loader, bytes, path,
+               std::filesystem::path(path).parent_path().string());
+}
+
+GltfFile readGltfBytes(std::span<const unsigned char> bytes,
+                       const std::string &name) {
+  tinygltf::TinyGLTF loader;
+  loader.SetFsCallbacks(
+      {noFileExists, samePath, noFileRead, noFileWritten, nullptr});
+  return parse(loader, bytes, name, "");
 }
 
 } // namespace umbrafold::host

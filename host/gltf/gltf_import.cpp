@@ -1,5 +1,6 @@
 #include "host/gltf/gltf_import.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -134,15 +135,16 @@ Triangles readTriangles(const tinygltf::Model &model,
   return t;
 }
 
-// Appends triangles to mesh with points mapped by toObject (glTF
-// coordinates to object coordinates); flip reverses their winding.
-void addTriangles(const Triangles &t, const Mat3 &toObject, bool flip,
+// Appends triangles to mesh with points mapped by toObject (from glTF
+// points mirrored into our coordinates to object coordinates); flip reverses
+// their winding.
+void addTriangles(const Triangles &t, const Affine &toObject, bool flip,
                   int surface, Mesh &mesh) {
   if (mesh.points.size() + t.points.size() > std::size_t(INT_MAX))
     throw GltfDataError("too many points");
   const int base = int(mesh.points.size());
   for (Vec3 point : t.points)
-    mesh.points.push_back(toObject * fromGltf(point));
+    mesh.points.push_back(toObject.apply(fromGltf(point)));
   for (std::size_t i = 0; i + 2 < t.indices.size(); i += 3) {
     int a = base + int(t.indices[i]), b = base + int(t.indices[i + 1]),
         c = base + int(t.indices[i + 2]);
@@ -152,12 +154,17 @@ void addTriangles(const Triangles &t, const Mat3 &toObject, bool flip,
   }
 }
 
+// Whether node transforms become the objects' keys where they can, or are
+// baked into the points whole (for meshes that are merged into one object).
+enum class Placement { Keys, Baked };
+
 class Stager {
 public:
   Stager(const std::string &path, const tinygltf::Model &model,
-         const Scene &scene, const GltfImportOptions &options)
+         const Scene &scene, const GltfImportOptions &options,
+         Placement placement = Placement::Keys)
       : path_(path), model_(model), scene_(scene), options_(options),
-        surfaces_(model, scene, options, staged_) {}
+        placement_(placement), surfaces_(model, scene, options, staged_) {}
 
   Staged run() {
     std::vector<bool> visited(model_.nodes.size(), false);
@@ -238,14 +245,16 @@ private:
     // Points are mirrored out of glTF; with the rest of the transform kept
     // in the key or baked in, the triangles turn inside out unless what is
     // baked in mirrors them back.
-    Mat3 toObject = Mat3::identity();
-    if (auto key = pureKey(world)) {
+    Affine toObject;
+    if (placement_ == Placement::Baked) {
+      toObject = world;
+    } else if (auto key = pureKey(world)) {
       object.key = *key;
     } else {
-      toObject = world.linear;
+      toObject.linear = world.linear;
       object.key.position = world.offset;
     }
-    const bool flip = determinant(toObject) > 0;
+    const bool flip = determinant(toObject.linear) > 0;
 
     std::map<std::string, int> surfaceIndex;
     for (std::size_t i = 0; i < mesh.primitives.size(); ++i) {
@@ -371,6 +380,7 @@ private:
   const tinygltf::Model &model_;
   const Scene &scene_;
   const GltfImportOptions &options_;
+  Placement placement_;
   Staged staged_;
   SurfaceNamer surfaces_;
   std::size_t totalPoints_ = 0;
@@ -382,14 +392,18 @@ void checkRoom(const std::string &path, std::size_t have, std::size_t adding,
     throw GltfError(path, std::string("too many ") + what + " for the scene");
 }
 
+void addSurfaces(std::vector<Surface> &made, Scene &scene) {
+  for (Surface &values : made) {
+    Surface &surface = scene.addSurface(values.name);
+    surface = std::move(values);
+  }
+}
+
 GltfImportSummary commit(Staged staged, Scene &scene) {
   GltfImportSummary summary;
   summary.warnings = std::move(staged.warnings);
   summary.surfaces = std::move(staged.surfaceNames);
-  for (Surface &values : staged.newSurfaces) {
-    Surface &surface = scene.addSurface(values.name);
-    surface = std::move(values);
-  }
+  addSurfaces(staged.newSurfaces, scene);
   for (StagedObject &staged : staged.objects) {
     Object &object = scene.addObject(staged.name);
     object.fileName = std::move(staged.fileName);
@@ -419,19 +433,93 @@ GltfImportSummary commit(Staged staged, Scene &scene) {
   return summary;
 }
 
-} // namespace
-
-GltfImportSummary importGltf(const std::string &path, Scene &scene,
-                             const GltfImportOptions &options) {
-  GltfFile file = readGltfFile(path);
+Staged stage(const GltfFile &file, const std::string &name, const Scene &scene,
+             const GltfImportOptions &options,
+             Placement placement = Placement::Keys) {
   Staged staged;
   try {
-    staged = Stager(path, file.model, scene, options).run();
+    staged = Stager(name, file.model, scene, options, placement).run();
   } catch (const GltfDataError &e) {
-    throw GltfError(path, std::string("corrupt: ") + e.what());
+    throw GltfError(name, std::string("corrupt: ") + e.what());
   }
   staged.warnings.insert(staged.warnings.begin(), file.warnings.begin(),
                          file.warnings.end());
+  return staged;
+}
+
+// The place of a surface name in the object's list, appended when new.
+int surfaceSlot(Object &object, const std::string &name) {
+  auto &names = object.surfaceNames;
+  auto found = std::find(names.begin(), names.end(), name);
+  if (found != names.end())
+    return int(found - names.begin());
+  names.push_back(name);
+  return int(names.size()) - 1;
+}
+
+// Appends a staged mesh to the object's, its surface indices moved to the
+// object's list.
+void appendMesh(const StagedObject &from, Object &to) {
+  std::vector<int> slot;
+  for (const std::string &name : from.surfaceNames)
+    slot.push_back(surfaceSlot(to, name));
+  const int base = int(to.mesh.points.size());
+  to.mesh.points.insert(to.mesh.points.end(), from.mesh.points.begin(),
+                        from.mesh.points.end());
+  for (const Polygon &p : from.mesh.polygons) {
+    Polygon moved{p.vertices, slot[std::size_t(p.surface)]};
+    for (int &v : moved.vertices)
+      v += base;
+    to.mesh.polygons.push_back(std::move(moved));
+  }
+}
+
+GltfImportSummary mergeInto(const GltfFile &file, const std::string &name,
+                            Scene &scene, Object &object,
+                            GltfImportOptions options) {
+  options.cameras = options.lights = false;
+  Staged staged = stage(file, name, scene, options, Placement::Baked);
+  if (staged.objects.empty())
+    throw GltfError(name, "no meshes");
+  std::size_t adding = 0;
+  for (const StagedObject &o : staged.objects)
+    adding += o.mesh.points.size();
+  if (object.mesh.points.size() + adding > kMaxImportedPoints)
+    throw GltfError(name, "more than " + std::to_string(kMaxImportedPoints) +
+                              " points in the object");
+
+  GltfImportSummary summary;
+  summary.warnings = std::move(staged.warnings);
+  summary.surfaces = std::move(staged.surfaceNames);
+  summary.objects.push_back(object.id);
+  addSurfaces(staged.newSurfaces, scene);
+  for (const StagedObject &o : staged.objects)
+    appendMesh(o, object);
+  for (auto &[mapName, weights] : object.weightMaps)
+    weights.resize(object.mesh.points.size(), 0.0f);
+  if (object.fileName.empty())
+    object.fileName = name;
+  return summary;
+}
+
+} // namespace
+
+GltfImportSummary importGltfInto(const std::string &path, Scene &scene,
+                                 Object &object,
+                                 const GltfImportOptions &options) {
+  return mergeInto(readGltfFile(path), path, scene, object, options);
+}
+
+GltfImportSummary importGltfInto(std::span<const unsigned char> bytes,
+                                 const std::string &name, Scene &scene,
+                                 Object &object,
+                                 const GltfImportOptions &options) {
+  return mergeInto(readGltfBytes(bytes, name), name, scene, object, options);
+}
+
+GltfImportSummary importGltf(const std::string &path, Scene &scene,
+                             const GltfImportOptions &options) {
+  Staged staged = stage(readGltfFile(path), path, scene, options);
   if (staged.objects.empty()) {
     GltfImportSummary summary;
     summary.warnings = std::move(staged.warnings);

@@ -38,6 +38,7 @@
 // lightIntensityScale. glTF's cut-off at the range is not kept.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,5 +90,26 @@ struct GltfImportSummary {
 // unchanged.
 GltfImportSummary importGltf(const std::string &path, Scene &scene,
                              const GltfImportOptions &options = {});
+
+// Merges every mesh of the file's default scene into object, appended to
+// the geometry it has: each node's whole transform is baked into its
+// points, so that the object's own transform places the model as one piece.
+// Surfaces are made from the materials as importGltf makes them (with
+// reuseSurfaces, those the scene has are taken as they are) and added to
+// the object's list; weight maps the object has get weight 0 for the new
+// points; an object without a file name gets the path. Cameras and lights
+// are not imported. summary.objects holds the object alone.
+//
+// Throws GltfError as importGltf does, and "no meshes" when the scene holds
+// no triangles; object and scene are then unchanged.
+GltfImportSummary importGltfInto(const std::string &path, Scene &scene,
+                                 Object &object,
+                                 const GltfImportOptions &options = {});
+// The same for glTF content in memory (a .glb, or a .gltf with data URIs:
+// it reads no other file); name stands for it in messages and file names.
+GltfImportSummary importGltfInto(std::span<const unsigned char> bytes,
+                                 const std::string &name, Scene &scene,
+                                 Object &object,
+                                 const GltfImportOptions &options = {});
 
 } // namespace umbrafold::host

@@ -1,9 +1,11 @@
 #include "host/plugins/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "host/render/frame_renderer.h"
+#include "host/render/ray_statistics.h"
 #include "host/render/render_world.h"
 
 namespace umbrafold::host {
@@ -78,7 +80,24 @@ private:
   size_t initialised_ = 0;
 };
 
+// Runs a pass and measures it.
+template <class Pass> PassStatistics measured(const Pass &pass) {
+  using Clock = std::chrono::steady_clock;
+  const uint64_t raysBefore = moduleRaysOfEndedThreads();
+  const Clock::time_point start = Clock::now();
+  pass();
+  return {std::chrono::duration<double>(Clock::now() - start).count(),
+          moduleRaysOfEndedThreads() - raysBefore};
+}
+
 } // namespace
+
+double FrameStatistics::seconds() const {
+  double total = shading.seconds;
+  for (const PassStatistics &f : filters)
+    total += f.seconds;
+  return total;
+}
 
 Renderer::Renderer(Host &host, std::vector<PixelFilter> filters,
                    RenderSettings settings)
@@ -99,9 +118,13 @@ void Renderer::render(int first, int last, const FrameSink &sink) {
     const double time = frameTime(number);
     session.newTime(number, time);
     const RenderWorld world(host_.scene(), time);
-    Frame frame = renderFrame(world, settings_);
+    Frame frame;
+    statistics_ = {};
+    statistics_.shading =
+        measured([&] { frame = renderFrame(world, settings_); });
     for (const PixelFilter &filter : filters_)
-      runPixelFilter(world, filter, frame, settings_);
+      statistics_.filters.push_back(
+          measured([&] { runPixelFilter(world, filter, frame, settings_); }));
     if (sink)
       sink(number, frame);
   }

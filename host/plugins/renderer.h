@@ -8,6 +8,7 @@
 // for its scene.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -24,6 +25,19 @@ namespace umbrafold::host {
 class RenderError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+};
+
+// What a pass over a frame cost: its wall time, and the rays modules asked
+// the host for during it.
+struct PassStatistics {
+  double seconds = 0;
+  uint64_t moduleRays = 0;
+};
+
+struct FrameStatistics {
+  PassStatistics shading;              // the frame itself, shaders included
+  std::vector<PassStatistics> filters; // each pixel filter, in order
+  double seconds() const;
 };
 
 class Renderer {
@@ -46,10 +60,14 @@ public:
   // The time of a frame in seconds.
   double frameTime(int frame) const;
 
+  // Of the frame rendered last; the sink sees its own frame's.
+  const FrameStatistics &statistics() const { return statistics_; }
+
 private:
   Host &host_;
   std::vector<PixelFilter> filters_;
   RenderSettings settings_;
+  FrameStatistics statistics_;
 };
 
 } // namespace umbrafold::host

@@ -4,6 +4,7 @@
 
 #include "host/render/lighting.h"
 #include "host/render/ray_context.h"
+#include "host/render/ray_statistics.h"
 #include "host/render/render_world.h"
 #include "host/render/shading.h"
 #include "host/render/spot.h"
@@ -41,6 +42,7 @@ RayContext &rayContext() {
 }
 
 double hostRayCast(const LWDVector position, const LWDVector direction) {
+  countModuleRay();
   const RenderWorld *world = rayContext().world;
   const Vec3 dir = unit(direction);
   if (!world || !usable(dir))
@@ -51,6 +53,7 @@ double hostRayCast(const LWDVector position, const LWDVector direction) {
 
 double hostRayShade(const LWDVector position, const LWDVector direction,
                     LWShaderAccess *sa) {
+  countModuleRay();
   const RayContext context = rayContext();
   const Vec3 dir = unit(direction);
   if (!context.world || !usable(dir))
@@ -69,6 +72,7 @@ double hostRayShade(const LWDVector position, const LWDVector direction,
 
 double hostRayTrace(const LWDVector position, const LWDVector direction,
                     LWDVector color) {
+  countModuleRay();
   put(Vec3{}, color);
   const RayContext context = rayContext();
   const Vec3 dir = unit(direction);

@@ -159,6 +159,19 @@ bool BlockReader::trailingContent() const {
   return state_.offset() < bytes_.size();
 }
 
+std::size_t BlockReader::textBlockClose() const {
+  int depth = 0;
+  for (std::size_t pos = state_.offset();;) {
+    const Token t = text::scanToken(bytes_, pos);
+    if (t.kind == TokenKind::End || t.kind == TokenKind::Error)
+      return t.begin; // cannot happen: the braces were checked before
+    if (t.kind == TokenKind::Close && depth-- == 0)
+      return t.begin;
+    depth += t.kind == TokenKind::Open ? 1 : 0;
+    pos = t.end;
+  }
+}
+
 void BlockReader::expectBlockEnd(const char *what) const {
   if (contentLeft())
     fail(std::string("unexpected value in ") + what);

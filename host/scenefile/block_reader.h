@@ -81,6 +81,9 @@ public:
   // True when anything follows at the top level, after every block was
   // left.
   bool trailingContent() const;
+  // Text form: the offset of the brace that closes the block entered last,
+  // found from where reading stands.
+  std::size_t textBlockClose() const;
   // Fails unless the block entered last holds no more content.
   void expectBlockEnd(const char *what) const;
 

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,8 +72,9 @@ std::vector<uint8_t> sceneFileBytes(IoMode mode, const Scene &scene,
                                     const ImageList *images = nullptr,
                                     const std::filesystem::path &folder = {});
 
-// Writes a scene file. Throws SceneFileError when the file cannot be
-// written.
+// Writes a scene file. The file is replaced as a whole: a failed write
+// leaves the one before untouched. Throws SceneFileError when the file
+// cannot be written.
 void saveScene(const std::filesystem::path &path, IoMode mode,
                const Scene &scene, const PluginSet &plugins,
                const ImageList *images = nullptr);
@@ -89,11 +91,21 @@ struct SceneLoadOptions {
   GlobalFunc *global = nullptr;
 };
 
+// Where a plug-in instance's block lies in a text scene file: its content
+// after the server name, up to the brace that closes it (not included).
+struct PluginBlockSpan {
+  const PluginInstance *instance = nullptr;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
 struct SceneLoadReport {
   IoMode mode = IoMode::Text;
   int version = 0;
   // Parts skipped or left unread, each naming the file and the position.
   std::vector<std::string> warnings;
+  // Text form only: every plug-in instance's block, in file order.
+  std::vector<PluginBlockSpan> pluginBlocks;
 };
 
 // Loads a scene file, binary or text (told apart by its first bytes).
@@ -102,6 +114,10 @@ struct SceneLoadReport {
 SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
                           PluginSet &plugins, const SceneLoadOptions &options);
 
+// The content of the scene file at path. Throws SceneFileError when it
+// cannot be read.
+std::vector<uint8_t> readSceneFile(const std::filesystem::path &path);
+
 // Loads scene file content; sourceName stands for the file in messages and
 // folder resolves relative image paths.
 SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
@@ -109,6 +125,19 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
                                const std::filesystem::path &folder,
                                Scene &scene, PluginSet &plugins,
                                const SceneLoadOptions &options);
+
+// The content of a text scene file, loaded with report, with the stored
+// data of the changed instances written afresh by their save callbacks;
+// everything else, comments included, stays as it was.
+std::vector<uint8_t>
+rewritePluginData(const std::vector<uint8_t> &original,
+                  const SceneLoadReport &report,
+                  std::span<PluginInstance *const> changed);
+
+// Replaces the file at path with bytes as a whole (through a temporary file
+// beside it). Throws SceneFileError when it cannot.
+void replaceFile(const std::filesystem::path &path,
+                 const std::vector<uint8_t> &bytes);
 
 // True when content starts the way a binary scene file does.
 bool isBinarySceneFile(const std::vector<uint8_t> &bytes);

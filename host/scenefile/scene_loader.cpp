@@ -63,13 +63,12 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
   LoadState state(report.mode, bytes);
   BlockReader r(state, bytes, sourceName, report.warnings);
   enterScene(r, Passed::Ignore);
-  readScenePlugins(r, scene, plugins, options);
+  readScenePlugins(r, scene, plugins, options, report.pluginBlocks);
   r.leave();
   return report;
 }
 
-SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
-                          PluginSet &plugins, const SceneLoadOptions &options) {
+std::vector<uint8_t> readSceneFile(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw SceneFileError(path.string() + ": cannot open the scene file");
@@ -77,8 +76,13 @@ SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
                              std::istreambuf_iterator<char>());
   if (file.bad())
     throw SceneFileError(path.string() + ": cannot read the scene file");
+  return bytes;
+}
+
+SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
+                          PluginSet &plugins, const SceneLoadOptions &options) {
   const auto folder = std::filesystem::absolute(path).parent_path();
-  SceneLoadReport report = loadSceneBytes(std::move(bytes), path.string(),
+  SceneLoadReport report = loadSceneBytes(readSceneFile(path), path.string(),
                                           folder, scene, plugins, options);
   scene.fileName = path.string();
   return report;

@@ -18,8 +18,10 @@ const BlockList kDataList{blk::kData};
 class PluginPass {
 public:
   PluginPass(BlockReader &r, Scene &scene, PluginSet &plugins,
-             const SceneLoadOptions &options)
-      : r_(r), scene_(scene), plugins_(plugins), options_(options) {}
+             const SceneLoadOptions &options,
+             std::vector<PluginBlockSpan> &blocks)
+      : r_(r), scene_(scene), plugins_(plugins), options_(options),
+        blocks_(blocks) {}
 
   void run() {
     r_.forEachBlock(
@@ -41,6 +43,7 @@ public:
 private:
   void instance(PluginKind kind, Surface *surface, FilePosition at) {
     const std::string server = r_.readString("plug-in server name");
+    const std::size_t contentBegin = r_.state().offset();
     PluginInstance &made = create(kind, server, surface, at);
     const std::string corrupt = "stored data of plug-in \"" + server +
                                 "\" is corrupt; it keeps its defaults";
@@ -53,6 +56,8 @@ private:
       loaded = true;
       r_.leave();
     }
+    if (r_.text())
+      blocks_.push_back({&made, contentBegin, r_.textBlockClose()});
   }
 
   PluginInstance &create(PluginKind kind, const std::string &server,
@@ -105,13 +110,15 @@ private:
   Scene &scene_;
   PluginSet &plugins_;
   const SceneLoadOptions &options_;
+  std::vector<PluginBlockSpan> &blocks_;
 };
 
 } // namespace
 
 void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
-                      const SceneLoadOptions &options) {
-  PluginPass(r, scene, plugins, options).run();
+                      const SceneLoadOptions &options,
+                      std::vector<PluginBlockSpan> &blocks) {
+  PluginPass(r, scene, plugins, options, blocks).run();
 }
 
 } // namespace umbrafold::host

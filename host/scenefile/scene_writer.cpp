@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/scenefile/plugin_data_block.h"
 #include "host/scenefile/scene_blocks.h"
 #include "host/scenefile/scene_file.h"
 #include "host/scenefile/scene_values.h"
@@ -54,20 +55,8 @@ public:
       s_->writeFP(s_, values.data(), static_cast<int>(values.size()));
   }
 
-  // The instance's save callback, inside a Data block; blocks it leaves
-  // open are closed.
   void pluginData(PluginInstance &instance) {
-    begin(blk::kData);
-    const int depth = out_.depth();
-    if (LWError error = instance.save(*s_))
-      throw SceneFileError("plug-in \"" + instance.serverName() +
-                           "\" could not save its data: " + error);
-    if (out_.depth() < depth)
-      throw SceneFileError("plug-in \"" + instance.serverName() +
-                           "\" ended blocks it did not begin while saving");
-    while (out_.depth() > depth)
-      end();
-    end();
+    writePluginDataBlock(out_, instance);
   }
 
 private:
@@ -230,6 +219,21 @@ void writeBone(BlockWriter &w, const Scene &scene, const Bone &bone) {
 
 } // namespace
 
+void writePluginDataBlock(SaveState &out, PluginInstance &instance) {
+  const LWSaveState *s = out.api();
+  s->beginBlk(s, &blk::kData, 0);
+  const int depth = out.depth();
+  if (LWError error = instance.save(*s))
+    throw SceneFileError("plug-in \"" + instance.serverName() +
+                         "\" could not save its data: " + error);
+  if (out.depth() < depth)
+    throw SceneFileError("plug-in \"" + instance.serverName() +
+                         "\" ended blocks it did not begin while saving");
+  while (out.depth() > depth)
+    s->endBlk(s);
+  s->endBlk(s);
+}
+
 void writeScene(SaveState &out, const Scene &scene, const PluginSet &plugins,
                 const ImageList *images, const std::filesystem::path &folder) {
   BlockWriter w(out);
@@ -270,15 +274,38 @@ void saveScene(const std::filesystem::path &path, IoMode mode,
                const Scene &scene, const PluginSet &plugins,
                const ImageList *images) {
   const auto folder = std::filesystem::absolute(path).parent_path();
-  const std::vector<uint8_t> bytes =
-      sceneFileBytes(mode, scene, plugins, images, folder);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file)
-    file.write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  if (!file)
-    throw SceneFileError(path.string() +
-                         ": cannot write: " + std::strerror(errno));
+  replaceFile(path, sceneFileBytes(mode, scene, plugins, images, folder));
+}
+
+void replaceFile(const std::filesystem::path &path,
+                 const std::vector<uint8_t> &bytes) {
+  auto fail = [&](const char *what, int error) {
+    throw SceneFileError(path.string() + ": " + what + ": " +
+                         std::strerror(error));
+  };
+  std::filesystem::path temporary = path;
+  temporary += ".partial";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (file)
+      file.write(reinterpret_cast<const char *>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    if (file)
+      file.close();
+    if (!file) {
+      const int error = errno;
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      fail("cannot write", error);
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    fail("cannot replace", error.value());
+  }
 }
 
 } // namespace umbrafold::host

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/base64.h"
 #include "host/gltf/gltf_import.h"
 #include "host/render/frame_renderer.h"
 #include "host/render/render_world.h"
@@ -84,21 +85,7 @@ std::vector<uint16_t> boxTriangles() {
 
 enum class Form { ExternalBuffer, DataUri, Binary };
 
-std::string base64(const std::string &bytes) {
-  static const char *digits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size())
-      chunk |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size())
-      chunk |= uint8_t(bytes[i + 2]);
-    for (size_t k = 0; k < 4; ++k)
-      out += i + k <= bytes.size() ? digits[chunk >> (18 - 6 * k) & 63] : '=';
-  }
-  return out;
-}
+using umbrafold::testing::base64;
 
 void appendU32(std::string &out, uint32_t v) {
   out.append(reinterpret_cast<const char *>(&v), 4);
@@ -223,9 +210,9 @@ class TempDir {
 public:
   TempDir() {
     std::string name =
-        testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_'); // parameterised names
-    path = fs::path(testing::TempDir()) /
+    path = fs::path(::testing::TempDir()) /
            ("umbrafold_gltf_" + std::to_string(getpid()) + "_" + name);
     fs::create_directories(path);
   }
@@ -281,7 +268,7 @@ const Object &objectNamed(const Scene &scene, const std::string &name) {
 
 // ---- The box in every form ----------------------------------------------
 
-class GltfBoxImport : public testing::TestWithParam<Form> {
+class GltfBoxImport : public ::testing::TestWithParam<Form> {
 protected:
   GltfBoxImport() {
     path = BoxFile{}.write(dir.path, GetParam());
@@ -384,8 +371,8 @@ TEST_P(GltfBoxImport, PunctualLightsBecomeLightsOfTheirType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, GltfBoxImport,
-                         testing::Values(Form::ExternalBuffer, Form::DataUri,
-                                         Form::Binary));
+                         ::testing::Values(Form::ExternalBuffer, Form::DataUri,
+                                           Form::Binary));
 
 // The renderer sees through the imported camera what glTF's would: the
 // box's near face (glTF z = -3) 13 m ahead, to the right of a camera at

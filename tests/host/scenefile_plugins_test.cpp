@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "../support/loaded_scene.h"
 #include "../support/shadow_study_fixture.h"
+#include "../support/source_dir.h"
 #include "host/scenefile/scene_file.h"
 
 namespace umbrafold::host {
 namespace {
 
 namespace fs = std::filesystem;
+using umbrafold::testing::LoadedScene;
+using umbrafold::testing::sourceDir;
 using umbrafold::testing::StudyRender;
 using umbrafold::testing::StudySettings;
 
@@ -37,24 +41,6 @@ std::vector<uint8_t> savedData(PluginInstance &instance) {
 std::vector<uint8_t> asBytes(const std::string &text) {
   return {text.begin(), text.end()};
 }
-
-// A scene loaded into a host of its own, with the built module.
-struct LoadedScene {
-  Host host;
-  PluginSet plugins;
-  SceneLoadReport report;
-
-  explicit LoadedScene(std::vector<uint8_t> bytes,
-                       const std::string &name = "study.scene") {
-    host.activate();
-    SceneLoadOptions options;
-    options.module = ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
-    options.images = &host.images();
-    report = loadSceneBytes(std::move(bytes), name, {}, host.scene(), plugins,
-                            options);
-  }
-  Frame render() { return Renderer(host, plugins, twoThreads()).render(1); }
-};
 
 StudySettings areaShadows() {
   StudySettings s;
@@ -161,12 +147,6 @@ TEST(SceneFileForwardCompatibility, ExtraPluginSettingIsSkipped) {
   EXPECT_TRUE(loaded.report.warnings.empty()) << loaded.report.warnings[0];
   ASSERT_EQ(loaded.plugins.pixelFilters().size(), 1u);
   EXPECT_EQ(savedData(*loaded.plugins.pixelFilters()[0]), saved.filterData[0]);
-}
-
-fs::path sourceDir() {
-  if (const char *dir = std::getenv("UMBRAFOLD_SOURCE_DIR"))
-    return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
 // The hand-written study scene is the study that the tests build in code:

@@ -1,0 +1,135 @@
+// umbrafold bench: what the area shadows cost, over sampling levels and
+// thread counts.
+#include <algorithm>
+#include <cstdio>
+
+#include "host/cli/command_frame.h"
+#include "host/cli/command_scene.h"
+#include "host/cli/commands.h"
+#include "host/plugins/renderer.h"
+#include "host/settings/scene_settings.h"
+
+namespace umbrafold::host::cli {
+namespace {
+
+constexpr char benchHelp[] =
+    "usage: umbrafold bench [SCENE] [--levels L,L,...] [--threads N,N,...]\n"
+    "                       [--repeat N] [--module FILE]\n"
+    "\n"
+    "Renders a scene (default: the built-in demo scene) with every light\n"
+    "that casts area shadows set to each sampling level (n x n shadow rays\n"
+    "per pixel and light), on each number of threads, and prints for each\n"
+    "run: the frame time, the area-shadow pass (the Render filter) and its\n"
+    "share of the frame, the shadow rays of that pass, and its shadow rays\n"
+    "per second. Each row is the fastest of the repeated renders.\n"
+    "\n"
+    "  --levels L,...   sampling levels (default 1,2,4,6,8)\n"
+    "  --threads N,...  thread counts (default 1,2)\n"
+    "  --repeat N       renders per row (default 3)\n"
+    "  --module FILE    the module file (default: the one this build made)\n";
+
+// The server whose pass computes the area shadows.
+constexpr char kAreaShadowFilter[] = "Mav_Umbrafold:Render";
+
+struct BenchOptions {
+  SceneArguments source;
+  std::vector<int> levels{1, 2, 4, 6, 8};
+  std::vector<int> threads{1, 2};
+  int repeat = 3;
+};
+
+BenchOptions parse(const Args &args) {
+  BenchOptions o;
+  ArgReader in(args);
+  while (!in.done()) {
+    const std::string &a = in.next();
+    if (a == "--levels")
+      o.levels = parseIntList(a, in.value(a, "a list of levels"), 1);
+    else if (a == "--threads")
+      o.threads = parseIntList(a, in.value(a, "a list of thread counts"), 1);
+    else if (a == "--repeat")
+      o.repeat = in.intValue(a, 1);
+    else
+      o.source.take(a, in);
+  }
+  return o;
+}
+
+// The lights whose area shadows are on, by name.
+std::vector<std::string> areaLights(const SceneSettings &settings) {
+  std::vector<std::string> lights;
+  const std::string prefix = "light.", suffix = ".area_shadow";
+  for (const SettingLine &line : settings.list())
+    if (line.key.starts_with(prefix) && line.key.ends_with(suffix) &&
+        line.value == "on")
+      lights.push_back(line.key.substr(
+          prefix.size(), line.key.size() - prefix.size() - suffix.size()));
+  return lights;
+}
+
+struct Row {
+  double frameSeconds = 0, passSeconds = 0;
+  uint64_t rays = 0;
+};
+
+Row fastest(CommandScene &loaded, size_t pass, int threads, int repeat) {
+  RenderSettings settings;
+  settings.threads = threads;
+  settings.antialiasing = loaded.scene().antialiasing;
+  Renderer renderer(loaded.host(), loaded.plugins(), settings);
+  Row best;
+  for (int i = 0; i < repeat; ++i) {
+    renderer.render(loaded.scene().frameStart);
+    const FrameStatistics &s = renderer.statistics();
+    if (i == 0 || s.seconds() < best.frameSeconds)
+      best = {s.seconds(), s.filters[pass].seconds, s.filters[pass].moduleRays};
+  }
+  return best;
+}
+
+int run(const BenchOptions &o) {
+  CommandScene loaded(o.source.scene, o.source.module);
+  SceneSettings settings(loaded.host(), loaded.plugins());
+  const auto &filters = loaded.plugins().pixelFilters();
+  auto pass = std::find_if(filters.begin(), filters.end(), [](auto &f) {
+    return f->serverName() == kAreaShadowFilter;
+  });
+  if (pass == filters.end())
+    throw std::runtime_error("the scene has no area-shadow pass (pixel "
+                             "filter \"" +
+                             std::string(kAreaShadowFilter) + "\")");
+  const std::vector<std::string> lights = areaLights(settings);
+  if (lights.empty())
+    throw std::runtime_error("no light of the scene casts area shadows");
+
+  const Scene &scene = loaded.scene();
+  std::printf("%s: %dx%d, antialiasing %d, %zu area light%s, best of %d\n",
+              o.source.scene.value_or("built-in demo scene").c_str(),
+              scene.frameWidth, scene.frameHeight, scene.antialiasing,
+              lights.size(), lights.size() == 1 ? "" : "s", o.repeat);
+  std::printf("%5s %7s %10s %15s %6s %12s %10s\n", "level", "threads",
+              "frame ms", "area shadow ms", "share", "shadow rays", "Mrays/s");
+  for (int level : o.levels) {
+    for (const std::string &light : lights)
+      settings.set("light." + light + ".level=" + std::to_string(level));
+    for (int threads : o.threads) {
+      const Row r =
+          fastest(loaded, size_t(pass - filters.begin()), threads, o.repeat);
+      std::printf("%5d %7d %10.1f %15.1f %5.0f%% %12llu %10.2f\n", level,
+                  threads, r.frameSeconds * 1e3, r.passSeconds * 1e3,
+                  100 * r.passSeconds / r.frameSeconds,
+                  static_cast<unsigned long long>(r.rays),
+                  r.passSeconds > 0 ? r.rays / r.passSeconds / 1e6 : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int benchCommand(const Args &args) {
+  return runCommand<BenchOptions>(args, "bench", benchHelp, parse, run);
+}
+
+} // namespace umbrafold::host::cli

@@ -1,0 +1,18 @@
+#include "host/cli/builtin_scene.h"
+
+namespace umbrafold::host::cli {
+
+std::optional<std::span<const uint8_t>> builtinFile(std::string_view name) {
+  for (const BuiltinFile &file : builtinFiles())
+    if (file.name == name)
+      return file.bytes;
+  return std::nullopt;
+}
+
+std::vector<uint8_t> builtinDemoScene() {
+  const auto bytes = builtinFile("demo.scene");
+  return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end())
+               : std::vector<uint8_t>{};
+}
+
+} // namespace umbrafold::host::cli

@@ -1,0 +1,39 @@
+// A scene loaded for a command: a host of its own (the active host while the
+// object lives), the plug-in instances of the scene made from the module
+// file, and how the file was read. Warnings of the load are printed to the
+// standard error as they come.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/plugins/plugin_set.h"
+#include "host/scenefile/scene_file.h"
+
+namespace umbrafold::host::cli {
+
+class CommandScene {
+public:
+  // Loads the scene file at path, or the built-in demo scene without one.
+  // Throws what opening the module or loading the scene throws.
+  CommandScene(const std::optional<std::string> &path,
+               const std::string &modulePath);
+
+  Host &host() { return host_; }
+  Scene &scene() { return host_.scene(); }
+  PluginSet &plugins() { return plugins_; }
+  const SceneLoadReport &report() const { return report_; }
+  // The file's content as it was loaded; empty for the built-in scene.
+  const std::vector<uint8_t> &fileBytes() const { return bytes_; }
+
+private:
+  Host host_;
+  PluginSet plugins_; // destroyed before the host its instances use
+  SceneLoadReport report_;
+  std::vector<uint8_t> bytes_;
+};
+
+} // namespace umbrafold::host::cli

@@ -1,0 +1,54 @@
+// The model importer for scene files' "Model" blocks: glTF 2.0 files (.gltf
+// or .glb) merged into the object whose block names them.
+//
+// The object keeps its own transform from the scene file; every mesh of the
+// file's default scene is added to it with its node's transform baked into
+// the points (importGltfInto). The materials become the object's surfaces,
+// but a surface that the scene already has by a material's name is used as
+// it is: a scene file can give a model's surfaces its own values and
+// shaders. Surface blocks before the object therefore replace the
+// material's values whole; Surface blocks after it change only the values
+// they name, on top of the material's. Shaders apply either way. Cameras
+// and lights of the model are not imported.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "host/scenefile/model_importer.h"
+
+namespace umbrafold::host {
+
+// Model files held in memory (compiled into a tool), found by the path a
+// Model block resolves to; nothing when the path names none of them. The
+// bytes must stay valid for as long as the importer may run.
+using ModelBytesLookup = std::function<std::optional<std::span<const uint8_t>>(
+    const std::filesystem::path &)>;
+
+// Fills request.object from the model file, looked up in memory first when
+// a lookup is given, otherwise read from disk. Throws GltfError naming the
+// file when it cannot be read, is corrupt or holds no meshes.
+void importGltfModel(const ModelImportRequest &request,
+                     const ModelBytesLookup &inMemory = {});
+
+// importGltfModel with that lookup, for setModelImporter.
+ModelImporter gltfModelImporter(ModelBytesLookup inMemory = {});
+
+// Installs an importer for as long as it lives, then puts back the one
+// before.
+class ScopedModelImporter {
+public:
+  explicit ScopedModelImporter(ModelImporter importer)
+      : before_(setModelImporter(std::move(importer))) {}
+  ~ScopedModelImporter() { setModelImporter(std::move(before_)); }
+  ScopedModelImporter(const ScopedModelImporter &) = delete;
+  ScopedModelImporter &operator=(const ScopedModelImporter &) = delete;
+
+private:
+  ModelImporter before_;
+};
+
+} // namespace umbrafold::host

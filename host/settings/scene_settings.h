@@ -1,0 +1,58 @@
+// The module's settings in a loaded scene, by name: what the command line
+// lists (`umbrafold show`) and changes (`umbrafold set`, `render --set`)
+// without a panel.
+//
+//   FILTER.KEY        a pixel filter's own setting; the filter is named by
+//                     the last part of its server name ("Render.rtype",
+//                     "NoiseReduction.fpix"), a second one of a server
+//                     "Render#2"
+//   light.NAME.FIELD  a light's area-shadow setting, held by the (first)
+//                     Render filter: area_shadow, size, level, intensity,
+//                     decay, decay_distance, transparent_shadow
+//   surface.NAME.KEY  a setting of the surface's shader ("trace_f"), and its
+//                     shadow boost "shadow"
+//
+// Values are numbers, "on"/"off" for switches (also 1/0, yes/no,
+// true/false), and the choice's name for a choice ("animation").
+// Percentages (a light's shadow intensity, a shadow boost) are given in
+// percent. Settings are changed through the instance's own load callback,
+// so what an instance accepts is up to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/plugins/plugin_set.h"
+#include "host/settings/settings_table.h"
+
+namespace umbrafold::host {
+
+struct SettingLine {
+  std::string key;
+  std::string value;
+  std::string about; // what the setting means, for people
+};
+
+class SceneSettings {
+public:
+  // host is active and holds the scene the plug-ins belong to.
+  SceneSettings(Host &host, PluginSet &plugins)
+      : host_(host), plugins_(plugins) {}
+
+  // Every setting, filters first, then lights, then surfaces.
+  std::vector<SettingLine> list() const;
+  // True when the scene has the setting of that key.
+  bool has(std::string_view key) const;
+
+  // Applies "KEY=VALUE"; returns the instance whose settings changed.
+  // Throws SettingError naming the key and the reason.
+  PluginInstance &set(std::string_view assignment);
+
+private:
+  Host &host_;
+  PluginSet &plugins_;
+};
+
+} // namespace umbrafold::host

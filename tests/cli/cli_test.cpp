@@ -1,0 +1,212 @@
+// The umbrafold tool as a person uses it: commands run as processes, with
+// their output and exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/source_dir.h"
+#include "host/images/image_file.h"
+
+namespace umbrafold::host {
+namespace {
+
+namespace fs = std::filesystem;
+using umbrafold::testing::fileBytes;
+using umbrafold::testing::sourceDir;
+
+struct ToolRun {
+  int status = -1;
+  std::string output; // standard output and error
+};
+
+std::string quoted(const std::string &arg) {
+  std::string q = "'";
+  for (char c : arg)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+ToolRun umbrafold(const std::vector<std::string> &args) {
+  std::string command = quoted(UMBRAFOLD_TOOL);
+  for (const std::string &a : args)
+    command += " " + quoted(a);
+  command += " 2>&1";
+  ToolRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class Folder {
+public:
+  Folder() {
+    path = fs::temp_directory_path() /
+           ("umbrafold-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Folder() { fs::remove_all(path); }
+  std::string write(const std::string &name, const std::string &content) {
+    std::ofstream(path / name, std::ios::binary) << content;
+    return (path / name).string();
+  }
+  std::string file(const std::string &name) const {
+    return (path / name).string();
+  }
+  fs::path path;
+};
+
+std::string studyText() {
+  const auto bytes = fileBytes(sourceDir() / "scenes" / "study.scene");
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string replaced(std::string text, const std::string &from,
+                     const std::string &to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(Cli, BadInputFailsWithAClearMessage) {
+  Folder dir;
+  const std::string study = studyText();
+  const std::string truncated =
+      dir.write("truncated.scene", study.substr(0, study.size() / 2));
+  const std::string unknownServer =
+      dir.write("unknown.scene", replaced(study, "Mav_Umbrafold:Render",
+                                          "Mav_Umbrafold:Glow"));
+  dir.write("empty.gltf", R"({"asset": {"version": "2.0"}})");
+  const std::string noMeshes = dir.write(
+      "nomeshes.scene",
+      R"({ Scene { Version 1 } { Object "Statue" { Model "empty.gltf" } } })");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"render", dir.file("missing.scene")}, 1, "cannot open"},
+      {{"render", truncated}, 1, "truncated.scene: line"},
+      {{"render", unknownServer}, 1, "unknown pixel filter server"},
+      {{"render", noMeshes}, 1, "no meshes"},
+      {{"render", "-o", dir.file("x.bmp")}, 2, ".png or .exr"},
+      {{"render", "--threads", "0"}, 2, "at least 1"},
+      {{"render", "--frames", "5-2"}, 2, "A <= B"},
+      {{"render", "--set", "light.Sun.size=1", "-o", dir.file("x.png")},
+       1,
+       "no light \"Sun\""},
+      {{"show", dir.file("missing.scene")}, 1, "cannot open"},
+      {{"set", truncated, "Render.rtype=still"}, 1, "line"},
+      {{"set", truncated}, 2, "nothing to set"},
+      {{"bench", "--levels", "0"}, 2, "at least 1"},
+      {{"info", dir.file("missing.p")}, 1, "missing.p"},
+      {{"paint"}, 2, "unknown command"},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = umbrafold(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << ": " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos)
+        << c.args[0] << ": " << run.output;
+  }
+}
+
+// A stored block the Render filter cannot use is skipped with a warning:
+// the filter keeps its defaults and the scene still renders.
+TEST(Cli, CorruptPluginBlockRendersWithAWarning) {
+  Folder dir;
+  const std::string scene = dir.write(
+      "corrupt.scene",
+      replaced(studyText(), "{ Data\n      272", "{ Data\n      \"x\" 9"));
+  const ToolRun run = umbrafold({"render", scene, "-o", dir.file("out.png")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("warning"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(dir.file("out.png")));
+}
+
+TEST(Cli, SetChangesSettingsAndKeepsTheFileAsWritten) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const ToolRun set = umbrafold(
+      {"set", scene, "light.Lamp.size=0.5", "Render.rtype=still"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  EXPECT_NE(set.output.find("wrote " + scene), std::string::npos);
+
+  const ToolRun show = umbrafold({"show", scene});
+  ASSERT_EQ(show.status, 0) << show.output;
+  for (const char *line : {"light.Lamp.size ", "= 0.5 ", "Render.rtype ",
+                           "= still ", "light.Lamp.level ", "= 6 "})
+    EXPECT_NE(show.output.find(line), std::string::npos) << line;
+  const auto bytes = fileBytes(scene);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("# Looking down at the box from the front"),
+            std::string::npos);
+
+  // A refused setting leaves the file as it was.
+  const ToolRun refused = umbrafold({"set", scene, "light.Lamp.size=-2"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(fileBytes(scene), bytes);
+}
+
+TEST(Cli, TextAndBinaryScenesRenderTheSameImage) {
+  Folder dir;
+  const std::string text = dir.write("study.scene", studyText());
+  const std::string binary = dir.file("study.bscene");
+  const ToolRun saved = umbrafold({"render", text, "--set", "light.Lamp.level=3",
+                               "-o", dir.file("text.png"), "--save", binary});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const ToolRun loaded = umbrafold({"render", binary, "-o", dir.file("binary.png")});
+  ASSERT_EQ(loaded.status, 0) << loaded.output;
+  EXPECT_EQ(fileBytes(dir.file("text.png")), fileBytes(dir.file("binary.png")));
+  const ToolRun show = umbrafold({"show", binary});
+  EXPECT_NE(show.output.find("= 3 "), std::string::npos) << show.output;
+}
+
+TEST(Cli, ShadowsOnlyAndOpenExrOutput) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const ToolRun shadows = umbrafold(
+      {"render", scene, "--shadows-only", "-o", dir.file("shadows.png")});
+  ASSERT_EQ(shadows.status, 0) << shadows.output;
+  const Image image = loadImageFile(dir.file("shadows.png"));
+  float darkest = 1, brightest = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    EXPECT_EQ(image.rgba[i], image.rgba[i + 1]);
+    EXPECT_EQ(image.rgba[i], image.rgba[i + 2]);
+    darkest = std::min(darkest, image.rgba[i]);
+    brightest = std::max(brightest, image.rgba[i]);
+  }
+  EXPECT_LT(darkest, 0.3f); // the umbra under the box
+  EXPECT_EQ(brightest, 1.0f);
+
+  const ToolRun exr = umbrafold({"render", scene, "-o", dir.file("study.exr")});
+  ASSERT_EQ(exr.status, 0) << exr.output;
+  EXPECT_GT(fs::file_size(dir.file("study.exr")), 1000u);
+}
+
+TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const ToolRun run = umbrafold({"bench", scene, "--levels", "1,2", "--threads",
+                             "1", "--repeat", "1"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Mrays/s"), std::string::npos);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4);
+}
+
+} // namespace
+} // namespace umbrafold::host
