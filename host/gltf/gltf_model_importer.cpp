@@ -21,13 +21,17 @@ GltfImportOptions modelOptions() {
 void importGltfModel(const ModelImportRequest &request,
                      const ModelBytesLookup &inMemory) {
   const std::string name = request.file.string();
+  std::optional<std::span<const uint8_t>> bytes;
   if (inMemory)
-    if (auto bytes = inMemory(request.file)) {
-      importGltfInto(*bytes, name, request.scene, request.object,
-                     modelOptions());
-      return;
-    }
-  importGltfInto(name, request.scene, request.object, modelOptions());
+    bytes = inMemory(request.file);
+  const GltfImportSummary summary =
+      bytes
+          ? importGltfInto(*bytes, name, request.scene, request.object,
+                           modelOptions())
+          : importGltfInto(name, request.scene, request.object, modelOptions());
+  if (request.warn)
+    for (const std::string &w : summary.warnings)
+      request.warn(w);
 }
 
 ModelImporter gltfModelImporter(ModelBytesLookup inMemory) {

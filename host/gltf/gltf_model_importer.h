@@ -29,7 +29,8 @@ using ModelBytesLookup = std::function<std::optional<std::span<const uint8_t>>(
     const std::filesystem::path &)>;
 
 // Fills request.object from the model file, looked up in memory first when
-// a lookup is given, otherwise read from disk. Throws GltfError naming the
+// a lookup is given, otherwise read from disk; what the import skips goes
+// to the request's warn. Throws GltfError naming the
 // file when it cannot be read, is corrupt or holds no meshes.
 void importGltfModel(const ModelImportRequest &request,
                      const ModelBytesLookup &inMemory = {});

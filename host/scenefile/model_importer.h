@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "host/images/image_list.h"
 #include "host/scene/scene.h"
@@ -22,6 +23,8 @@ struct ModelImportRequest {
   Scene &scene;
   Object &object;    // the object whose block names the model
   ImageList *images; // for the model's textures; may be null
+  // Reports what the importer skipped; the loader adds the block's place.
+  std::function<void(const std::string &)> warn = {};
 };
 
 using ModelImporter = std::function<void(const ModelImportRequest &)>;

@@ -507,7 +507,10 @@ private:
       r_.fail("no model importer is installed for \"" + file + "\"", at);
     const size_t before = o.mesh.polygons.size();
     try {
-      importer({resolve(file), scene_, o, options_.images});
+      importer({resolve(file), scene_, o, options_.images,
+                [&](const std::string &w) {
+                  r_.warn("model \"" + file + "\": " + w, at);
+                }});
     } catch (const SceneFileError &) {
       throw;
     } catch (const std::exception &e) {

@@ -294,6 +294,28 @@ TEST(GltfModelBlock, FileWithoutMeshesIsASceneFileErrorNamingIt) {
   }
 }
 
+// What the import skips reaches the scene's warnings, naming the model.
+TEST(GltfModelBlock, SkippedPartsAreWarnedAbout) {
+  TempDir dir;
+  std::string model = gltfWithDataUri();
+  const std::string quad =
+      R"({"attributes":{"POSITION":1},"indices":3,"material":1})";
+  model.replace(model.find(quad), quad.size(),
+                quad + R"(,{"attributes":{"POSITION":1},"mode":0})");
+  dir.write("points.gltf", model);
+  Host host;
+  PluginSet plugins;
+  const SceneLoadReport report = loadText(
+      R"({ Scene { Version 1 } { Object "Model" { Model "points.gltf" } } })",
+      dir.path, host, plugins);
+  ASSERT_EQ(report.warnings.size(), 1u);
+  EXPECT_NE(report.warnings[0].find("model \"points.gltf\""), std::string::npos)
+      << report.warnings[0];
+  EXPECT_NE(report.warnings[0].find("mode 0"), std::string::npos)
+      << report.warnings[0];
+  EXPECT_EQ(host.scene().objects()[0].mesh.polygons.size(), 3u);
+}
+
 // A Surface block before the object replaces the material's values; one
 // after it changes only what it names. Both get their shaders.
 TEST(GltfModelBlock, SceneSurfacesWithShadersApplyBeforeOrAfterTheObject) {
