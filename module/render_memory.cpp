@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <type_traits>
 
 #include "module/host_services.h"
@@ -17,8 +18,10 @@ namespace umbrafold {
 
 namespace {
 
-// Serialises making and clearing the StInfo record.
-std::mutex stInfoLock;
+// Guards making and clearing the StInfo record: shared by lookups, held
+// alone while the record is made or cleared.
+std::shared_mutex stInfoLock;
+std::atomic<uint64_t> stInfoChanges{0};
 
 // Longest chunk name, terminator included.
 constexpr size_t kMaxChunkName = 512;
@@ -98,18 +101,50 @@ RenderFilter **publicationSlot(bool create) {
   return static_cast<RenderFilter **>(chunk);
 }
 
+// Making and clearing the record run alone under the lock and count
+// themselves in stInfoChanges (odd while one runs). A lookup, which render
+// threads make for every spot, first runs without writing anything shared
+// and stands only if no change ran meanwhile; otherwise it is made again
+// under the lock.
+class StInfoChange {
+public:
+  StInfoChange() : lock_(stInfoLock) { mark(); }
+  ~StInfoChange() { mark(); }
+
+private:
+  static void mark() { stInfoChanges.fetch_add(1, std::memory_order_acq_rel); }
+  std::unique_lock<std::shared_mutex> lock_;
+};
+
+void *findWithoutLock(const LWGlobalPool &pool) {
+  const uint64_t before = stInfoChanges.load(std::memory_order_acquire);
+  if (before % 2 != 0)
+    return nullptr;
+  void *found = pool.find(kStInfoChunk);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return stInfoChanges.load(std::memory_order_relaxed) == before ? found
+                                                                 : nullptr;
+}
+
 } // namespace
 
 StInfo *getStInfo(bool create) {
-  std::lock_guard<std::mutex> lock(stInfoLock);
   const LWGlobalPool *pool = hostServices().renderMemory;
   if (!pool || !pool->find)
     return nullptr;
-  if (void *found = pool->find(kStInfoChunk))
+  if (void *found = findWithoutLock(*pool))
     return static_cast<StInfo *>(found);
+  {
+    std::shared_lock lock(stInfoLock);
+    if (void *found = pool->find(kStInfoChunk))
+      return static_cast<StInfo *>(found);
+  }
   const LWSceneInfo *scene = hostServices().sceneInfo;
   if (!create || !scene)
     return nullptr;
+  StInfoChange change;
+  if (void *found = pool->find(kStInfoChunk)) // made in the meantime
+    return static_cast<StInfo *>(found);
   return createStInfo(*pool, *scene);
 }
 
@@ -117,7 +152,7 @@ void clearStInfo() {
   StInfo *r = getStInfo(true);
   if (!r)
     return;
-  std::lock_guard<std::mutex> lock(stInfoLock);
+  StInfoChange change;
   clearBuffers(*r);
 }
 

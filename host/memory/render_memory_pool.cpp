@@ -1,6 +1,7 @@
 #include "host/memory/render_memory_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -15,7 +16,32 @@ struct RenderMemoryPool::Chunk {
   std::unique_ptr<std::max_align_t[]> data;
 };
 
-RenderMemoryPool::RenderMemoryPool() = default;
+namespace {
+
+// Generations are unique in the process, so that a thread's remembered
+// lookups can never be taken for those of another pool.
+std::atomic<std::uint64_t> lastGeneration{0};
+
+std::uint64_t newGeneration() { return ++lastGeneration; }
+
+struct Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+// What the calling thread found in the pool of that generation.
+struct RememberedLookups {
+  std::uint64_t generation = 0;
+  std::unordered_map<std::string, void *, Hash, std::equal_to<>> found;
+};
+
+thread_local RememberedLookups remembered;
+
+} // namespace
+
+RenderMemoryPool::RenderMemoryPool() : generation_(newGeneration()) {}
 RenderMemoryPool::~RenderMemoryPool() = default;
 
 void *RenderMemoryPool::create(std::string_view name, int size) {
@@ -41,6 +67,7 @@ void *RenderMemoryPool::create(std::string_view name, int size) {
       chunks_.reserve(chunks_.empty() ? 16 : 2 * chunks_.size());
     byName_.emplace(chunk->name, chunks_.size());
     chunks_.push_back(std::move(chunk)); // cannot throw: room was reserved
+    generation_.store(newGeneration(), std::memory_order_release);
     return address;
   } catch (const std::bad_alloc &) {
     return nullptr;
@@ -48,6 +75,22 @@ void *RenderMemoryPool::create(std::string_view name, int size) {
 }
 
 void *RenderMemoryPool::find(std::string_view name) const {
+  const std::uint64_t generation = generation_.load(std::memory_order_acquire);
+  if (remembered.generation != generation) {
+    remembered.found.clear();
+    remembered.generation = generation;
+  }
+  auto known = remembered.found.find(name);
+  if (known != remembered.found.end())
+    return known->second;
+  void *chunk = findLocked(name);
+  // Remembered only when no create or reset came in between.
+  if (generation_.load(std::memory_order_acquire) == generation)
+    remembered.found.emplace(std::string(name), chunk);
+  return chunk;
+}
+
+void *RenderMemoryPool::findLocked(std::string_view name) const {
   std::shared_lock lock(mutex_);
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : chunks_[it->second]->data.get();
@@ -94,6 +137,7 @@ void RenderMemoryPool::reset() {
   std::unique_lock lock(mutex_);
   byName_.clear();
   chunks_.clear();
+  generation_.store(newGeneration(), std::memory_order_release);
 }
 
 } // namespace umbrafold::host

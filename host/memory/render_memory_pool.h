@@ -2,13 +2,18 @@
 // share between servers and render threads.
 //
 // Every operation is thread-safe. A chunk keeps its address until the pool is
-// reset or destroyed; modules never free chunks. Names are unique: creating a
-// chunk under a name that already exists gives null and leaves the existing
-// chunk alone, so no caller ever receives a chunk of another size than it
-// asked for.
+// reset or destroyed; modules never free chunks. Render threads look chunks
+// up by name for every spot and pixel, so each thread remembers what it
+// found while the pool's generation (new at every create and reset) holds,
+// and repeated lookups share nothing between threads. Names are unique:
+// creating a chunk under a name that already exists gives null and leaves the
+// existing chunk alone, so no caller ever receives a chunk of another size than
+// it asked for.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -53,7 +58,10 @@ private:
   // Caller holds the lock.
   std::ptrdiff_t indexOf(const void *chunk) const;
 
+  void *findLocked(std::string_view name) const;
+
   mutable std::shared_mutex mutex_;
+  std::atomic<std::uint64_t> generation_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
   // Chunks are looked up by name for every pixel: hashed, and without
   // making a string of the name asked for.

@@ -70,10 +70,25 @@ TEST(RenderMemoryPool, ListsChunksInCreationOrder) {
 TEST(RenderMemoryPool, ResetForgetsEveryChunk) {
   RenderMemoryPool pool;
   pool.create("a", 4);
+  EXPECT_NE(pool.find("a"), nullptr);
   pool.reset();
   EXPECT_EQ(pool.find("a"), nullptr);
   EXPECT_EQ(pool.first(), nullptr);
-  EXPECT_NE(pool.create("a", 4), nullptr);
+  void *again = pool.create("a", 4);
+  EXPECT_EQ(pool.find("a"), again);
+}
+
+// A thread remembers its lookups: what it found missing before a create,
+// or in another pool, is not what it finds after.
+TEST(RenderMemoryPool, LookupsFollowCreatesAndOtherPools) {
+  RenderMemoryPool first, second;
+  EXPECT_EQ(first.find("x"), nullptr);
+  void *made = first.create("x", 4);
+  EXPECT_EQ(first.find("x"), made);
+  EXPECT_EQ(second.find("x"), nullptr);
+  void *other = second.create("x", 4);
+  EXPECT_EQ(first.find("x"), made);
+  EXPECT_EQ(second.find("x"), other);
 }
 
 // Threads create chunks of their own while all of them keep finding a shared
