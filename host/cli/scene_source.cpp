@@ -35,7 +35,7 @@ SceneLoadReport loadCommandLineScene(const std::optional<std::string> &path,
     return loadCommandLineSceneFile(*path, readSceneFile(*path), scene, plugins,
                                     options);
   const std::filesystem::path folder = builtinSceneFolder();
-  ScopedModelImporter importer(gltfModelImporter(builtinFilesUnder(folder)));
+  ScopedGltfImporters importers(builtinFilesUnder(folder));
   return loadSceneBytes(builtinDemoScene(), kBuiltinSceneName, folder, scene,
                         plugins, options);
 }
@@ -44,7 +44,7 @@ SceneLoadReport loadCommandLineSceneFile(const std::string &path,
                                          std::vector<uint8_t> bytes,
                                          Scene &scene, PluginSet &plugins,
                                          const SceneLoadOptions &options) {
-  ScopedModelImporter importer(gltfModelImporter());
+  ScopedGltfImporters importers;
   const auto folder = std::filesystem::absolute(path).parent_path();
   SceneLoadReport report =
       loadSceneBytes(std::move(bytes), path, folder, scene, plugins, options);

@@ -502,6 +502,21 @@ GltfImportSummary mergeInto(const GltfFile &file, const std::string &name,
   return summary;
 }
 
+GltfImportSummary importWhole(const GltfFile &file, const std::string &path,
+                              Scene &scene, const GltfImportOptions &options) {
+  Staged staged = stage(file, path, scene, options);
+  if (staged.objects.empty()) {
+    GltfImportSummary summary;
+    summary.warnings = std::move(staged.warnings);
+    summary.warnings.push_back(path + ": no meshes, nothing imported");
+    return summary;
+  }
+  checkRoom(path, scene.objects().size(), staged.objects.size(), "objects");
+  checkRoom(path, scene.lights().size(), staged.lights.size(), "lights");
+  checkRoom(path, scene.cameras().size(), staged.cameras.size(), "cameras");
+  return commit(std::move(staged), scene);
+}
+
 } // namespace
 
 GltfImportSummary importGltfInto(const std::string &path, Scene &scene,
@@ -519,17 +534,13 @@ GltfImportSummary importGltfInto(std::span<const unsigned char> bytes,
 
 GltfImportSummary importGltf(const std::string &path, Scene &scene,
                              const GltfImportOptions &options) {
-  Staged staged = stage(readGltfFile(path), path, scene, options);
-  if (staged.objects.empty()) {
-    GltfImportSummary summary;
-    summary.warnings = std::move(staged.warnings);
-    summary.warnings.push_back(path + ": no meshes, nothing imported");
-    return summary;
-  }
-  checkRoom(path, scene.objects().size(), staged.objects.size(), "objects");
-  checkRoom(path, scene.lights().size(), staged.lights.size(), "lights");
-  checkRoom(path, scene.cameras().size(), staged.cameras.size(), "cameras");
-  return commit(std::move(staged), scene);
+  return importWhole(readGltfFile(path), path, scene, options);
+}
+
+GltfImportSummary importGltf(std::span<const unsigned char> bytes,
+                             const std::string &name, Scene &scene,
+                             const GltfImportOptions &options) {
+  return importWhole(readGltfBytes(bytes, name), name, scene, options);
 }
 
 } // namespace umbrafold::host

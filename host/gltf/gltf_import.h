@@ -90,6 +90,10 @@ struct GltfImportSummary {
 // unchanged.
 GltfImportSummary importGltf(const std::string &path, Scene &scene,
                              const GltfImportOptions &options = {});
+// The same for glTF content in memory, named name in messages.
+GltfImportSummary importGltf(std::span<const unsigned char> bytes,
+                             const std::string &name, Scene &scene,
+                             const GltfImportOptions &options = {});
 
 // Merges every mesh of the file's default scene into object, appended to
 // the geometry it has: each node's whole transform is baked into its

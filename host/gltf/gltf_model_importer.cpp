@@ -34,6 +34,30 @@ void importGltfModel(const ModelImportRequest &request,
       request.warn(w);
 }
 
+void importGltfScene(const SceneImportRequest &request,
+                     const ModelBytesLookup &inMemory) {
+  GltfImportOptions options;
+  options.cameras = request.cameras;
+  options.lights = request.lights;
+  options.reuseSurfaces = true;
+  const std::string name = request.file.string();
+  std::optional<std::span<const uint8_t>> bytes;
+  if (inMemory)
+    bytes = inMemory(request.file);
+  const GltfImportSummary summary =
+      bytes ? importGltf(*bytes, name, request.scene, options)
+            : importGltf(name, request.scene, options);
+  if (request.warn)
+    for (const std::string &w : summary.warnings)
+      request.warn(w);
+}
+
+SceneImporter gltfSceneImporter(ModelBytesLookup inMemory) {
+  return [inMemory = std::move(inMemory)](const SceneImportRequest &request) {
+    importGltfScene(request, inMemory);
+  };
+}
+
 ModelImporter gltfModelImporter(ModelBytesLookup inMemory) {
   return [inMemory = std::move(inMemory)](const ModelImportRequest &request) {
     importGltfModel(request, inMemory);

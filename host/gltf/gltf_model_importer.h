@@ -38,18 +38,30 @@ void importGltfModel(const ModelImportRequest &request,
 // importGltfModel with that lookup, for setModelImporter.
 ModelImporter gltfModelImporter(ModelBytesLookup inMemory = {});
 
-// Installs an importer for as long as it lives, then puts back the one
-// before.
-class ScopedModelImporter {
+// Imports the whole file (importGltf): an object for every mesh node, and
+// the cameras and lights the request asks for. The scene's surfaces of a
+// material's name are used as they are. Throws GltfError as importGltf does.
+void importGltfScene(const SceneImportRequest &request,
+                     const ModelBytesLookup &inMemory = {});
+SceneImporter gltfSceneImporter(ModelBytesLookup inMemory = {});
+
+// Installs the glTF importers for Model and Import blocks for as long as it
+// lives, then puts back the ones before.
+class ScopedGltfImporters {
 public:
-  explicit ScopedModelImporter(ModelImporter importer)
-      : before_(setModelImporter(std::move(importer))) {}
-  ~ScopedModelImporter() { setModelImporter(std::move(before_)); }
-  ScopedModelImporter(const ScopedModelImporter &) = delete;
-  ScopedModelImporter &operator=(const ScopedModelImporter &) = delete;
+  explicit ScopedGltfImporters(ModelBytesLookup inMemory = {})
+      : before_(setModelImporter(gltfModelImporter(inMemory))),
+        sceneBefore_(setSceneImporter(gltfSceneImporter(inMemory))) {}
+  ~ScopedGltfImporters() {
+    setModelImporter(std::move(before_));
+    setSceneImporter(std::move(sceneBefore_));
+  }
+  ScopedGltfImporters(const ScopedGltfImporters &) = delete;
+  ScopedGltfImporters &operator=(const ScopedGltfImporters &) = delete;
 
 private:
   ModelImporter before_;
+  SceneImporter sceneBefore_;
 };
 
 } // namespace umbrafold::host

@@ -9,6 +9,7 @@ namespace {
 struct Installed {
   std::mutex lock;
   ModelImporter importer;
+  SceneImporter sceneImporter;
 };
 
 Installed &installed() {
@@ -28,6 +29,18 @@ ModelImporter modelImporter() {
   Installed &slot = installed();
   std::lock_guard guard(slot.lock);
   return slot.importer;
+}
+
+SceneImporter setSceneImporter(SceneImporter importer) {
+  Installed &slot = installed();
+  std::lock_guard guard(slot.lock);
+  return std::exchange(slot.sceneImporter, std::move(importer));
+}
+
+SceneImporter sceneImporter() {
+  Installed &slot = installed();
+  std::lock_guard guard(slot.lock);
+  return slot.sceneImporter;
 }
 
 } // namespace umbrafold::host

@@ -21,6 +21,11 @@ UMBRAFOLD_SCENE_BLOCK(kLight, 'L', 'I', 'T', 'E', "Light")
 UMBRAFOLD_SCENE_BLOCK(kObject, 'O', 'B', 'J', 'E', "Object")
 UMBRAFOLD_SCENE_BLOCK(kBone, 'B', 'O', 'N', 'E', "Bone")
 UMBRAFOLD_SCENE_BLOCK(kPixelFilter, 'P', 'F', 'L', 'T', "PixelFilter")
+UMBRAFOLD_SCENE_BLOCK(kImport, 'I', 'M', 'P', 'T', "Import")
+
+// What an Import block brings besides the objects.
+UMBRAFOLD_SCENE_BLOCK(kCameras, 'C', 'A', 'M', 'S', "Cameras")
+UMBRAFOLD_SCENE_BLOCK(kLights, 'L', 'G', 'T', 'S', "Lights")
 
 // Settings.
 UMBRAFOLD_SCENE_BLOCK(kName, 'N', 'A', 'M', 'E', "Name")

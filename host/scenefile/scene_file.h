@@ -19,8 +19,11 @@
 // Every value block is optional and keeps the scene model's default when
 // absent. Items refer to each other by name (the first item of a name).
 // Saving writes explicit geometry; loading also takes built-in primitives
-// (Plane, Box, Sphere, Cylinder) and "Model" references, which go to the
-// installed model importer (model_importer.h).
+// (Plane, Box, Sphere, Cylinder), "Model" references inside an object
+// (the file's meshes merged into that object), and top-level "Import"
+// blocks (the file's mesh nodes as objects, with its cameras and lights
+// unless { Cameras 0 } or { Lights 0 } say otherwise), both through the
+// installed importers (model_importer.h).
 //
 // Plug-in data: the "Data" block of a shader or pixel filter holds exactly
 // what the instance's save callback wrote; on load the instance's load

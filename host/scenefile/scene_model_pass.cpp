@@ -19,9 +19,11 @@ constexpr int kMaxRecursion = 1024;
 constexpr int kMaxAntialiasing = 1024;
 constexpr double kLargest = 1e30; // beyond any sensible length or factor
 
-const BlockList kSceneParts{blk::kVersion, blk::kSettings, blk::kImage,
-                            blk::kSurface, blk::kCamera,   blk::kLight,
-                            blk::kObject,  blk::kBone,     blk::kPixelFilter};
+const BlockList kImportParts{blk::kCameras, blk::kLights};
+const BlockList kSceneParts{blk::kImport,     blk::kVersion, blk::kSettings,
+                            blk::kImage,      blk::kSurface, blk::kCamera,
+                            blk::kLight,      blk::kObject,  blk::kBone,
+                            blk::kPixelFilter};
 const BlockList kSettingsParts{blk::kName,
                                blk::kFrameSize,
                                blk::kPixelAspect,
@@ -134,6 +136,9 @@ private:
       break;
     case blk::kBone.id:
       bone(at);
+      break;
+    case blk::kImport.id:
+      import(at);
       break;
     default: // pixel filters: the second pass
       break;
@@ -498,6 +503,29 @@ private:
     }
     // Primitive polygons are valid by construction.
     polygonAt_.resize(o.mesh.polygons.size(), at);
+  }
+
+  void import(FilePosition at) {
+    const std::string file = r_.readString("Import file");
+    SceneImportRequest request{resolve(file), scene_, options_.images};
+    r_.forEachBlock(kImportParts, Passed::Warn, [&](LWID id, FilePosition) {
+      const bool wanted = r_.readIntIn("on (1) or off (0)", 0, 1) == 1;
+      (id == blk::kCameras.id ? request.cameras : request.lights) = wanted;
+      r_.expectBlockEnd(id == blk::kCameras.id ? "Cameras" : "Lights");
+    });
+    const SceneImporter importer = sceneImporter();
+    if (!importer)
+      r_.fail("no importer is installed for \"" + file + "\"", at);
+    request.warn = [&](const std::string &w) {
+      r_.warn("import \"" + file + "\": " + w, at);
+    };
+    try {
+      importer(request);
+    } catch (const SceneFileError &) {
+      throw;
+    } catch (const std::exception &e) {
+      r_.fail("import \"" + file + "\": " + e.what(), at);
+    }
   }
 
   void model(Object &o, FilePosition at) {

@@ -269,7 +269,7 @@ TEST(GltfModelInMemory, ReadsNoExternalFile) {
 SceneLoadReport loadText(const std::string &text, const fs::path &folder,
                          Host &host, PluginSet &plugins,
                          std::shared_ptr<const ModuleFile> module = nullptr) {
-  ScopedModelImporter importer(gltfModelImporter());
+  ScopedGltfImporters importers;
   SceneLoadOptions options;
   options.module = std::move(module);
   return loadSceneBytes({text.begin(), text.end()}, "model.scene", folder,
@@ -292,6 +292,39 @@ TEST(GltfModelBlock, FileWithoutMeshesIsASceneFileErrorNamingIt) {
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find("no meshes"), std::string::npos) << message;
   }
+}
+
+// An Import block makes items of the file's nodes: an object per mesh
+// node, and the cameras and lights unless the block turns them off.
+TEST(GltfImportBlock, BringsObjectsAndOptionallyCamerasAndLights) {
+  TempDir dir;
+  dir.write("model.gltf", gltfWithDataUri());
+  struct Case {
+    const char *parts;
+    size_t cameras, lights;
+  };
+  for (const Case &c : {Case{"", 1, 1}, Case{"{ Lights 0 }", 1, 0},
+                        Case{"{ Cameras 0 } { Lights 0 }", 0, 0}}) {
+    Host host;
+    PluginSet plugins;
+    const SceneLoadReport report = loadText(
+        std::string(R"({ Scene { Version 1 } { Import "model.gltf" )") +
+            c.parts + " } }",
+        dir.path, host, plugins);
+    EXPECT_TRUE(report.warnings.empty()) << c.parts;
+    const Scene &scene = host.scene();
+    ASSERT_EQ(scene.objects().size(), 2u) << c.parts;
+    EXPECT_EQ(scene.objects()[0].name, "Parent");
+    EXPECT_EQ(scene.cameras().size(), c.cameras) << c.parts;
+    EXPECT_EQ(scene.lights().size(), c.lights) << c.parts;
+    EXPECT_NE(scene.surface("Paint"), nullptr);
+  }
+  Host host;
+  PluginSet plugins;
+  const std::string text = R"({ Scene { Version 1 } { Import "model.gltf" } })";
+  EXPECT_THROW(loadSceneBytes({text.begin(), text.end()}, "model.scene",
+                              dir.path, host.scene(), plugins, {}),
+               SceneFileError); // no importer installed
 }
 
 // What the import skips reaches the scene's warnings, naming the model.
