@@ -8,8 +8,8 @@ namespace {
 
 struct Installed {
   std::mutex lock;
-  ModelImporter importer;
-  SceneImporter sceneImporter;
+  ModelImporter model;
+  SceneImporter scene;
 };
 
 Installed &installed() {
@@ -17,30 +17,31 @@ Installed &installed() {
   return slot;
 }
 
+template <class Importer>
+Importer exchange(Importer Installed::*which, Importer importer) {
+  Installed &slot = installed();
+  std::lock_guard guard(slot.lock);
+  return std::exchange(slot.*which, std::move(importer));
+}
+
+template <class Importer> Importer current(Importer Installed::*which) {
+  Installed &slot = installed();
+  std::lock_guard guard(slot.lock);
+  return slot.*which;
+}
+
 } // namespace
 
 ModelImporter setModelImporter(ModelImporter importer) {
-  Installed &slot = installed();
-  std::lock_guard guard(slot.lock);
-  return std::exchange(slot.importer, std::move(importer));
+  return exchange(&Installed::model, std::move(importer));
 }
 
-ModelImporter modelImporter() {
-  Installed &slot = installed();
-  std::lock_guard guard(slot.lock);
-  return slot.importer;
-}
+ModelImporter modelImporter() { return current(&Installed::model); }
 
 SceneImporter setSceneImporter(SceneImporter importer) {
-  Installed &slot = installed();
-  std::lock_guard guard(slot.lock);
-  return std::exchange(slot.sceneImporter, std::move(importer));
+  return exchange(&Installed::scene, std::move(importer));
 }
 
-SceneImporter sceneImporter() {
-  Installed &slot = installed();
-  std::lock_guard guard(slot.lock);
-  return slot.sceneImporter;
-}
+SceneImporter sceneImporter() { return current(&Installed::scene); }
 
 } // namespace umbrafold::host
