@@ -13,7 +13,9 @@ const std::string &ArgReader::value(const std::string &option,
 
 int ArgReader::intValue(const std::string &option, int min) {
   const std::optional<int> n = parseInt(value(option, "a number"));
-  if (!n || *n < min)
+  if (!n)
+    throw UsageError(option + " needs a whole number");
+  if (*n < min)
     throw UsageError(option + " needs a whole number of at least " +
                      std::to_string(min));
   return *n;
