@@ -34,7 +34,10 @@ SceneArguments parse(const Args &args) {
 
 int run(const SceneArguments &o) {
   CommandScene loaded(o.scene, o.module);
-  printSettings(SceneSettings(loaded.host(), loaded.plugins()).list());
+  const auto lines = SceneSettings(loaded.host(), loaded.plugins()).list();
+  if (lines.empty())
+    std::printf("the scene holds no settings of the module's plug-ins\n");
+  printSettings(lines);
   return 0;
 }
 
