@@ -149,9 +149,13 @@ public:
       writePng(path, image.width, image.height, image.rgba);
       return path;
     }
-    if (!lightFactorPass_) {
+    if (o_.shadowsOnly) { // the image is the light factor
       const auto factor = lightFactor(image);
-      writeExr(path, image, o_.shadowsOnly ? &factor : nullptr);
+      writeExr(path, image, &factor);
+      return path;
+    }
+    if (!lightFactorPass_) { // no Render filter: no light factor
+      writeExr(path, image);
       return path;
     }
     bar_.label(label + " shadows");

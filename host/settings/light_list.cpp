@@ -5,8 +5,6 @@
 namespace umbrafold::host {
 namespace {
 
-constexpr size_t kEntryBytes = 4 * 5 + 8 * 3;
-
 std::optional<StoredLightSettings> readEntry(PayloadReader &in) {
   StoredLightSettings e;
   auto id = in.uint32();
@@ -36,8 +34,7 @@ std::optional<std::vector<StoredLightSettings>>
 decodeLightList(std::span<const uint8_t> payload) {
   PayloadReader in(payload);
   const std::optional<int32_t> count = in.int32();
-  if (!count || *count < 0 ||
-      size_t(*count) != (payload.size() - 4) / kEntryBytes)
+  if (!count || *count < 0)
     return std::nullopt;
   std::vector<StoredLightSettings> list;
   for (int32_t i = 0; i < *count; ++i) {
@@ -51,7 +48,8 @@ decodeLightList(std::span<const uint8_t> payload) {
   return list;
 }
 
-std::vector<uint8_t> encodeLightList(std::span<const StoredLightSettings> list) {
+std::vector<uint8_t>
+encodeLightList(std::span<const StoredLightSettings> list) {
   PayloadWriter out;
   out.int32(int32_t(list.size()));
   for (const StoredLightSettings &e : list) {

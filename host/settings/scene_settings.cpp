@@ -125,8 +125,7 @@ double parseValue(const std::string &key, std::string_view text,
     for (size_t i = 0; i < m.choices.size(); ++i)
       if (text == m.choices[i] || text == std::to_string(i))
         return double(i);
-    return fail(std::string(m.choices[0]) + " or " +
-                std::string(m.choices[1]));
+    return fail(std::string(m.choices[0]) + " or " + std::string(m.choices[1]));
   }
   const std::optional<double> number = parseNumber(text);
   if (!number)
@@ -218,10 +217,6 @@ SettingsTable tableOf(PluginInstance &instance) {
   return *table;
 }
 
-} // namespace
-
-namespace {
-
 // Each pixel filter with the name keys use for it.
 std::vector<std::pair<std::string, PluginInstance *>>
 namedFilters(const PluginSet &plugins) {
@@ -270,10 +265,6 @@ void setMember(StoredLightSettings &e, const LightMember &m, double value) {
       m);
 }
 
-} // namespace
-
-namespace {
-
 VariantParam *boostOf(Host &host, const Surface &surface,
                       const PluginInstance &shader) {
   ChannelGroup *group = host.surfaceIndex().channelGroup(surface);
@@ -307,53 +298,6 @@ void listTable(const std::string &prefix, const SettingsTable &table,
                      std::string(m.about)});
   }
 }
-
-} // namespace
-
-std::vector<SettingLine> SceneSettings::list() const {
-  std::vector<SettingLine> lines;
-  for (const auto &[name, filter] : namedFilters(plugins_))
-    if (auto table = readSettingsTable(*filter))
-      listTable(name + ".", *table, lines);
-
-  if (auto holder = lightListHolder(plugins_)) {
-    const auto &[filter, table] = *holder;
-    for (const StoredLightSettings &e :
-         decodedList(*filter, *table.find(kLightListKey))) {
-      const Light *light = host_.scene().light(e.light);
-      if (!light)
-        continue; // pruned by the filter when it next saves
-      for (const LightField &f : kLightFields)
-        lines.push_back({"light." + light->name + "." + std::string(f.name),
-                         formatValue(memberValue(e, f.member), f.meaning.style,
-                                     f.meaning.choices),
-                         std::string(f.meaning.about)});
-    }
-  }
-
-  for (const Surface &surface : host_.scene().surfaces()) {
-    PluginInstance *shader = shaderOf(plugins_, surface);
-    if (!shader)
-      continue;
-    const std::string prefix = "surface." + surface.name + ".";
-    if (VariantParam *boost = boostOf(host_, surface, *shader))
-      lines.push_back(
-          {prefix + std::string(kBoostKey), boostText(*boost),
-           "shadow boost [%]"});
-    if (auto table = readSettingsTable(*shader))
-      listTable(prefix, *table, lines);
-  }
-  return lines;
-}
-
-bool SceneSettings::has(std::string_view key) const {
-  for (const SettingLine &line : list())
-    if (line.key == key)
-      return true;
-  return false;
-}
-
-namespace {
 
 // Sets one stored number of an instance's table.
 PluginInstance &setStored(PluginInstance &instance, const std::string &key,
@@ -411,9 +355,8 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
   auto &[filter, table] = *holder;
   StoredSetting &stored = *table.find(kLightListKey);
   std::vector<StoredLightSettings> lights = decodedList(*filter, stored);
-  auto entry = std::find_if(lights.begin(), lights.end(), [&](auto &e) {
-    return e.light == light->id;
-  });
+  auto entry = std::find_if(lights.begin(), lights.end(),
+                            [&](auto &e) { return e.light == light->id; });
   if (entry == lights.end())
     entry = lights.insert(lights.end(), StoredLightSettings{light->id});
   setMember(*entry, field->member, value);
@@ -453,6 +396,48 @@ PluginInstance &setSurface(Host &host, const PluginSet &plugins,
 
 } // namespace
 
+std::vector<SettingLine> SceneSettings::list() const {
+  std::vector<SettingLine> lines;
+  for (const auto &[name, filter] : namedFilters(plugins_))
+    if (auto table = readSettingsTable(*filter))
+      listTable(name + ".", *table, lines);
+
+  if (auto holder = lightListHolder(plugins_)) {
+    const auto &[filter, table] = *holder;
+    for (const StoredLightSettings &e :
+         decodedList(*filter, *table.find(kLightListKey))) {
+      const Light *light = host_.scene().light(e.light);
+      if (!light)
+        continue; // pruned by the filter when it next saves
+      for (const LightField &f : kLightFields)
+        lines.push_back({"light." + light->name + "." + std::string(f.name),
+                         formatValue(memberValue(e, f.member), f.meaning.style,
+                                     f.meaning.choices),
+                         std::string(f.meaning.about)});
+    }
+  }
+
+  for (const Surface &surface : host_.scene().surfaces()) {
+    PluginInstance *shader = shaderOf(plugins_, surface);
+    if (!shader)
+      continue;
+    const std::string prefix = "surface." + surface.name + ".";
+    if (VariantParam *boost = boostOf(host_, surface, *shader))
+      lines.push_back({prefix + std::string(kBoostKey), boostText(*boost),
+                       "shadow boost [%]"});
+    if (auto table = readSettingsTable(*shader))
+      listTable(prefix, *table, lines);
+  }
+  return lines;
+}
+
+bool SceneSettings::has(std::string_view key) const {
+  for (const SettingLine &line : list())
+    if (line.key == key)
+      return true;
+  return false;
+}
+
 PluginInstance &SceneSettings::set(std::string_view assignment) {
   const size_t equals = assignment.find('=');
   if (equals == std::string_view::npos)
@@ -477,8 +462,8 @@ PluginInstance &SceneSettings::set(std::string_view assignment) {
                        "pixel filter " + name);
     names.push_back(name);
   }
-  throw SettingError(key + ": the scene has no pixel filter \"" +
-                     parts->scope + "\" (it has: " + join(names) + ")");
+  throw SettingError(key + ": the scene has no pixel filter \"" + parts->scope +
+                     "\" (it has: " + join(names) + ")");
 }
 
 } // namespace umbrafold::host

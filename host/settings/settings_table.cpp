@@ -50,14 +50,14 @@ const StoredSetting *SettingsTable::find(std::string_view key) const {
 std::optional<SettingsTable> readSettingsTable(PluginInstance &instance) {
   SaveState out(IoMode::Binary);
   if (LWError error = instance.save(*out.api()))
-    throw SettingError(who(instance) + " could not save its settings: " +
-                       error);
+    throw SettingError(who(instance) +
+                       " could not save its settings: " + error);
   LoadState in(IoMode::Binary, out.bytes());
   const LWLoadState *l = in.api();
   SettingsTable table;
   int32_t count = 0;
-  if (l->readI4(l, &table.version, 1) != 1 ||
-      l->findBlk(l, kTableBlock) == 0 || l->readI4(l, &count, 1) != 1)
+  if (l->readI4(l, &table.version, 1) != 1 || l->findBlk(l, kTableBlock) == 0 ||
+      l->readI4(l, &count, 1) != 1)
     return std::nullopt;
   for (int32_t i = 0; i < count; ++i) {
     const bool found = l->findBlk(l, kEntryBlock) != 0;

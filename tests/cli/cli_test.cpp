@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/exr_channels.h"
 #include "../support/source_dir.h"
 #include "host/images/image_file.h"
 
@@ -88,8 +90,8 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
   const std::string truncated =
       dir.write("truncated.scene", study.substr(0, study.size() / 2));
   const std::string unknownServer =
-      dir.write("unknown.scene", replaced(study, "Mav_Umbrafold:Render",
-                                          "Mav_Umbrafold:Glow"));
+      dir.write("unknown.scene",
+                replaced(study, "Mav_Umbrafold:Render", "Mav_Umbrafold:Glow"));
   dir.write("empty.gltf", R"({"asset": {"version": "2.0"}})");
   const std::string noMeshes = dir.write(
       "nomeshes.scene",
@@ -129,9 +131,9 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
 // the filter keeps its defaults and the scene still renders.
 TEST(Cli, CorruptPluginBlockRendersWithAWarning) {
   Folder dir;
-  const std::string scene = dir.write(
-      "corrupt.scene",
-      replaced(studyText(), "{ Data\n      272", "{ Data\n      \"x\" 9"));
+  const std::string scene =
+      dir.write("corrupt.scene", replaced(studyText(), "{ Data\n      272",
+                                          "{ Data\n      \"x\" 9"));
   const ToolRun run = umbrafold({"render", scene, "-o", dir.file("out.png")});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("warning"), std::string::npos) << run.output;
@@ -141,8 +143,8 @@ TEST(Cli, CorruptPluginBlockRendersWithAWarning) {
 TEST(Cli, SetChangesSettingsAndKeepsTheFileAsWritten) {
   Folder dir;
   const std::string scene = dir.write("study.scene", studyText());
-  const ToolRun set = umbrafold(
-      {"set", scene, "light.Lamp.size=0.5", "Render.rtype=still"});
+  const ToolRun set =
+      umbrafold({"set", scene, "light.Lamp.size=0.5", "Render.rtype=still"});
   ASSERT_EQ(set.status, 0) << set.output;
   EXPECT_NE(set.output.find("wrote " + scene), std::string::npos);
 
@@ -166,10 +168,12 @@ TEST(Cli, TextAndBinaryScenesRenderTheSameImage) {
   Folder dir;
   const std::string text = dir.write("study.scene", studyText());
   const std::string binary = dir.file("study.bscene");
-  const ToolRun saved = umbrafold({"render", text, "--set", "light.Lamp.level=3",
-                               "-o", dir.file("text.png"), "--save", binary});
+  const ToolRun saved =
+      umbrafold({"render", text, "--set", "light.Lamp.level=3", "-o",
+                 dir.file("text.png"), "--save", binary});
   ASSERT_EQ(saved.status, 0) << saved.output;
-  const ToolRun loaded = umbrafold({"render", binary, "-o", dir.file("binary.png")});
+  const ToolRun loaded =
+      umbrafold({"render", binary, "-o", dir.file("binary.png")});
   ASSERT_EQ(loaded.status, 0) << loaded.output;
   EXPECT_EQ(fileBytes(dir.file("text.png")), fileBytes(dir.file("binary.png")));
   const ToolRun show = umbrafold({"show", binary});
@@ -193,16 +197,26 @@ TEST(Cli, ShadowsOnlyAndOpenExrOutput) {
   EXPECT_LT(darkest, 0.3f); // the umbra under the box
   EXPECT_EQ(brightest, 1.0f);
 
+  // The OpenEXR file's light factor layer is the shadows-only image.
   const ToolRun exr = umbrafold({"render", scene, "-o", dir.file("study.exr")});
   ASSERT_EQ(exr.status, 0) << exr.output;
-  EXPECT_GT(fs::file_size(dir.file("study.exr")), 1000u);
+  const auto channels = umbrafold::testing::readChannels(dir.file("study.exr"));
+  ASSERT_TRUE(channels.count("shadow.R") && channels.count("R"));
+  const std::vector<float> &factor = channels.at("shadow.R");
+  ASSERT_EQ(factor.size() * 4, image.rgba.size());
+  float largestDifference = 0;
+  for (size_t i = 0; i < factor.size(); ++i)
+    largestDifference =
+        std::max(largestDifference, std::abs(factor[i] - image.rgba[4 * i]));
+  EXPECT_LT(largestDifference, 0.004f); // 8-bit PNG against half floats
+  EXPECT_NE(channels.at("R"), factor);
 }
 
 TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
   Folder dir;
   const std::string scene = dir.write("study.scene", studyText());
-  const ToolRun run = umbrafold({"bench", scene, "--levels", "1,2", "--threads",
-                             "1", "--repeat", "1"});
+  const ToolRun run = umbrafold(
+      {"bench", scene, "--levels", "1,2", "--threads", "1", "--repeat", "1"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Mrays/s"), std::string::npos);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4);

@@ -1,18 +1,13 @@
 // EXR output: frames round trip through the file with their channels, in
 // half and float precision, with the light factor as a layer of its own.
 #include <gtest/gtest.h>
-
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfInputFile.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "../support/exr_channels.h"
 #include "host/images/exr_file.h"
 #include "host/images/image_file.h"
 
@@ -21,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExrFiles : public testing::Test {
+class ExrFiles : public ::testing::Test {
 protected:
   ExrFiles() {
-    dir = fs::path(testing::TempDir()) /
+    dir = fs::path(::testing::TempDir()) /
           ("umbrafold_exr_" + std::to_string(getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
   ~ExrFiles() override { fs::remove_all(dir); }
@@ -53,29 +48,7 @@ std::vector<std::array<float, 3>> testLightFactor() {
   return light;
 }
 
-// Every channel of the file, read as floats, rows from the top.
-std::map<std::string, std::vector<float>>
-readChannels(const std::string &path,
-             std::map<std::string, Imf::PixelType> &types) {
-  Imf::InputFile file(path.c_str());
-  const Imath::Box2i window = file.header().dataWindow();
-  const int width = window.max.x - window.min.x + 1;
-  const int height = window.max.y - window.min.y + 1;
-  std::map<std::string, std::vector<float>> channels;
-  Imf::FrameBuffer buffer;
-  for (auto c = file.header().channels().begin();
-       c != file.header().channels().end(); ++c) {
-    types[c.name()] = c.channel().type;
-    std::vector<float> &values = channels[c.name()];
-    values.resize(size_t(width) * height);
-    buffer.insert(c.name(), Imf::Slice(Imf::FLOAT,
-                                       reinterpret_cast<char *>(values.data()),
-                                       sizeof(float), sizeof(float) * width));
-  }
-  file.setFrameBuffer(buffer);
-  file.readPixels(window.min.y, window.max.y);
-  return channels;
-}
+using umbrafold::testing::readChannels;
 
 TEST_F(ExrFiles, ChannelsRoundTripInHalfAndFloat) {
   const Frame frame = testFrame();
