@@ -12,6 +12,7 @@
 #include "host/images/exr_file.h"
 #include "host/images/image_file.h"
 #include "host/plugins/renderer.h"
+#include "host/render/render_limits.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
@@ -195,6 +196,8 @@ int run(const RenderOptions &o) {
   }
 
   const Scene &scene = loaded.scene();
+  checkRenderLimits(scene, loaded.plugins(),
+                    o.source.scene.value_or("the built-in demo scene"));
   const auto [first, last] =
       o.frames.value_or(std::pair{scene.frameStart, scene.frameStart});
   const auto out = std::filesystem::path(o.output).parent_path();

@@ -5,11 +5,13 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStdIO.h>
 
 #include <deque>
 #include <stdexcept>
 
 #include "host/images/image_file.h"
+#include "host/io/atomic_file.h"
 
 namespace umbrafold::host {
 
@@ -65,10 +67,16 @@ public:
                                     sample * std::size_t(width_)));
   }
 
-  void write(const std::string &path, int height) {
-    Imf::OutputFile file(path.c_str(), header_);
-    file.setFrameBuffer(buffer_);
-    file.writePixels(height);
+  // The whole file, encoded in memory, so that it can replace the target
+  // in one step.
+  std::string encode(int height) {
+    Imf::StdOSStream stream;
+    {
+      Imf::OutputFile file(stream, header_);
+      file.setFrameBuffer(buffer_);
+      file.writePixels(height);
+    } // the file's offset table is written as it closes
+    return stream.str();
   }
 
 private:
@@ -100,6 +108,7 @@ void writeExr(const std::string &path, const Frame &frame,
               const ExrOptions &options) {
   checkSizes(frame, lightFactor, options.depth);
   const std::size_t pixels = std::size_t(frame.width) * frame.height;
+  std::string encoded;
   try {
     ExrChannels channels(frame.width, frame.height);
     const char *rgba[] = {"R", "G", "B", "A"};
@@ -115,9 +124,16 @@ void writeExr(const std::string &path, const Frame &frame,
         channels.add(layer[c], options.pixels, pixels,
                      [&](std::size_t i) { return (*lightFactor)[i][c]; });
     }
-    channels.write(path, frame.height);
+    encoded = channels.encode(frame.height);
   } catch (const std::exception &e) {
     throw ImageFileError(path, std::string("cannot write EXR: ") + e.what());
+  }
+  try {
+    replaceFileAtomically(
+        path,
+        {reinterpret_cast<const uint8_t *>(encoded.data()), encoded.size()});
+  } catch (const FileWriteError &e) {
+    throw ImageFileError(path, e.reason());
   }
 }
 

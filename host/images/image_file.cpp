@@ -14,6 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "host/images/pnm_image.h"
+#include "host/io/atomic_file.h"
+
 namespace umbrafold::host {
 
 namespace {
@@ -33,6 +38,10 @@ std::vector<uint8_t> readWholeFile(const std::string &path) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file)
     throw ImageFileError(path, systemReason("cannot open"));
+  // A device or a pipe could deliver without end.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ImageFileError(path, "not a regular file");
   std::vector<uint8_t> bytes;
   uint8_t chunk[1 << 16];
   std::size_t got;
@@ -50,20 +59,62 @@ struct StbFree {
   void operator()(void *p) const { stbi_image_free(p); }
 };
 
-// Decodes 4 channels of type T and scales them into floats.
+// Decodes 4 channels of type T and scales them into floats. The decoded
+// size must be the one the header gave, which is what the buffer is read
+// for.
 template <class T, class Decode>
 std::vector<float> decode(const std::string &path, Decode decodeFn, float scale,
-                          int &width, int &height) {
-  int channels = 0;
-  std::unique_ptr<T, StbFree> pixels(decodeFn(&width, &height, &channels));
+                          int width, int height) {
+  int channels = 0, decodedWidth = 0, decodedHeight = 0;
+  std::unique_ptr<T, StbFree> pixels(
+      decodeFn(&decodedWidth, &decodedHeight, &channels));
   if (!pixels)
     throw ImageFileError(path, std::string("corrupt or unsupported image (") +
                                    stbi_failure_reason() + ")");
+  if (decodedWidth != width || decodedHeight != height)
+    throw ImageFileError(path,
+                         "corrupt image (its pixels do not match its header)");
   const std::size_t count = std::size_t(width) * std::size_t(height) * 4;
   std::vector<float> rgba(count);
   for (std::size_t i = 0; i < count; ++i)
     rgba[i] = float(pixels.get()[i]) * scale;
   return rgba;
+}
+
+// Decodes what stb_image reads: 8-bit files as bytes, 16-bit ones (PNG,
+// PSD) as 16-bit values, high dynamic range ones as floats; each into four
+// channels. The picture must keep the size its header gives.
+void decodeWithStb(std::span<const uint8_t> bytes, const std::string &path,
+                   Image &image) {
+  const stbi_uc *data = bytes.data();
+  const int size = int(bytes.size());
+  if (bytes.empty() || bytes.size() > std::size_t(INT_MAX) ||
+      !stbi_info_from_memory(data, size, &image.width, &image.height,
+                             &image.fileChannels))
+    throw ImageFileError(
+        path, std::string("not an image (") +
+                  (bytes.empty() ? "empty file" : stbi_failure_reason()) + ")");
+  if (image.width < 1 || image.height < 1 ||
+      (long long)image.width * image.height > kMaxImagePixels)
+    throw ImageFileError(path, std::to_string(image.width) + " x " +
+                                   std::to_string(image.height) +
+                                   " pixels are more than the limit of " +
+                                   std::to_string(kMaxImagePixels));
+  auto as = [&](auto loader) {
+    return [&, loader](int *w, int *h, int *c) {
+      return loader(data, size, w, h, c, 4);
+    };
+  };
+  const int width = image.width, height = image.height;
+  if (stbi_is_hdr_from_memory(data, size))
+    image.rgba =
+        decode<float>(path, as(stbi_loadf_from_memory), 1.0f, width, height);
+  else if (stbi_is_16_bit_from_memory(data, size))
+    image.rgba = decode<stbi_us>(path, as(stbi_load_16_from_memory),
+                                 1.0f / 65535.0f, width, height);
+  else
+    image.rgba = decode<stbi_uc>(path, as(stbi_load_from_memory), 1.0f / 255.0f,
+                                 width, height);
 }
 
 } // namespace
@@ -73,30 +124,21 @@ ImageFileError::ImageFileError(std::string path, std::string reason)
       reason_(std::move(reason)) {}
 
 Image loadImageFile(const std::string &path) {
-  const std::vector<uint8_t> bytes = readWholeFile(path);
-  const stbi_uc *data = bytes.data();
-  const int size = int(bytes.size());
+  return decodeImage(readWholeFile(path), path);
+}
+
+Image decodeImage(std::span<const uint8_t> bytes, const std::string &path) {
   Image image;
-  if (bytes.empty() ||
-      !stbi_info_from_memory(data, size, &image.width, &image.height,
-                             &image.fileChannels))
-    throw ImageFileError(
-        path, std::string("not an image (") +
-                  (bytes.empty() ? "empty file" : stbi_failure_reason()) + ")");
-  auto as = [&](auto loader) {
-    return [&, loader](int *w, int *h, int *c) {
-      return loader(data, size, w, h, c, 4);
-    };
-  };
-  if (stbi_is_hdr_from_memory(data, size))
-    image.rgba = decode<float>(path, as(stbi_loadf_from_memory), 1.0f,
-                               image.width, image.height);
-  else if (stbi_is_16_bit_from_memory(data, size))
-    image.rgba = decode<stbi_us>(path, as(stbi_load_16_from_memory),
-                                 1.0f / 65535.0f, image.width, image.height);
-  else
-    image.rgba = decode<stbi_uc>(path, as(stbi_load_from_memory), 1.0f / 255.0f,
-                                 image.width, image.height);
+  if (looksLikePnm(bytes)) {
+    try {
+      decodePnm(bytes, kMaxImagePixels, image);
+    } catch (const PnmError &e) {
+      throw ImageFileError(path, std::string("corrupt PGM/PPM image (") +
+                                     e.what() + ")");
+    }
+  } else {
+    decodeWithStb(bytes, path, image);
+  }
   image.fileName = path;
   image.name = std::filesystem::path(path).filename().string();
   return image;
@@ -122,15 +164,11 @@ void writePng(const std::string &path, int width, int height,
                               width * 4))
     throw ImageFileError(path, "cannot encode PNG");
 
-  errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file)
-    throw ImageFileError(path, systemReason("cannot create"));
-  if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() ||
-      std::fflush(file.get()) != 0)
-    throw ImageFileError(path, systemReason("cannot write"));
-  if (std::fclose(file.release()) != 0)
-    throw ImageFileError(path, systemReason("cannot write"));
+  try {
+    replaceFileAtomically(path, png);
+  } catch (const FileWriteError &e) {
+    throw ImageFileError(path, e.reason());
+  }
 }
 
 } // namespace umbrafold::host

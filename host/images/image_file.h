@@ -1,7 +1,8 @@
-// Reading and writing image files: PNG and whatever else stb_image reads
-// (JPEG, BMP, TGA, HDR, ...) in, PNG out.
+// Reading and writing image files: PNG, binary PGM/PPM and whatever else
+// stb_image reads (JPEG, BMP, TGA, HDR, ...) in, PNG out.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -22,10 +23,17 @@ private:
   std::string path_, reason_;
 };
 
+// Pictures with more pixels than this are refused before they are decoded
+// (64 Mpixel: a gigabyte as the host keeps it).
+inline constexpr long long kMaxImagePixels = 1LL << 26;
+
 // Loads the image at path, named after the file's base name. 8- and 16-bit
 // values become 0..1; high dynamic range files keep their values. Throws
-// ImageFileError for a missing, unreadable or corrupt file.
+// ImageFileError for a missing, unreadable, corrupt or too large file.
 Image loadImageFile(const std::string &path);
+
+// The same for a file's content, path naming it.
+Image decodeImage(std::span<const uint8_t> bytes, const std::string &path);
 
 // Writes width x height RGBA texels (row 0 at the top) as an 8-bit RGBA
 // PNG, each value clamped to 0..1 and scaled by 255. Throws

@@ -3,12 +3,25 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "host/loader/elf_check.h"
+
 namespace umbrafold::host {
 
 namespace {
 
 [[noreturn]] void refuse(const std::string &path, const std::string &why) {
   throw ModuleError("cannot load module '" + path + "': " + why);
+}
+
+std::vector<uint8_t> fileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    refuse(path, "cannot open it");
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // More records than any module has: a table without its end record stops
@@ -23,6 +36,8 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string &path) {
     refuse(path, "no such file");
   if (!S_ISREG(info.st_mode))
     refuse(path, "not a regular file");
+  if (auto problem = elfLibraryProblem(fileBytes(path)))
+    refuse(path, "not a loadable module (" + *problem + ")");
   // A path without a slash would make dlopen search the library path.
   std::string loadPath =
       path.find('/') == std::string::npos ? "./" + path : path;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,25 +35,51 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
     settings.progress(double(++finished) / double(tiles));
   };
 
+  // The first failure of a pixel stops the handing out of tiles; it is
+  // thrown on the calling thread once every worker has ended.
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto stop = [&](std::exception_ptr error) {
+    std::lock_guard lock(failureLock);
+    if (!failure)
+      failure = error;
+    next = tiles;
+  };
+
   auto work = [&] {
-    for (long t = next++; t < tiles; t = next++) {
-      const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
-      const int x1 = std::min(x0 + tile, width);
-      const int y1 = std::min(y0 + tile, height);
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-          pixel(x, y);
-      tileDone();
+    try {
+      for (long t = next++; t < tiles; t = next++) {
+        const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
+        const int x1 = std::min(x0 + tile, width);
+        const int y1 = std::min(y0 + tile, height);
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x)
+            pixel(x, y);
+        tileDone();
+      }
+    } catch (...) {
+      stop(std::current_exception());
     }
   };
 
   const long count = std::min<long>(renderThreadCount(settings), tiles);
   std::vector<std::thread> workers;
   workers.reserve(count);
-  for (long i = 0; i < count; ++i)
-    workers.emplace_back(work);
+  for (long i = 0; i < count && next < tiles; ++i) {
+    try {
+      workers.push_back(settings.startThread ? settings.startThread(work)
+                                             : std::thread(work));
+    } catch (const std::system_error &e) {
+      stop(std::make_exception_ptr(RenderThreadError(
+          "cannot start render thread " + std::to_string(i + 1) + " of " +
+          std::to_string(count) + ": " + e.code().message() +
+          " (try fewer with --threads)")));
+    }
+  }
   for (std::thread &w : workers)
     w.join();
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 } // namespace umbrafold::host

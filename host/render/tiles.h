@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 namespace umbrafold::host {
 
@@ -13,6 +15,16 @@ struct RenderSettings {
   // Told the finished share of each pass (0 to 1) as its tiles complete;
   // called from the worker threads, one call at a time.
   std::function<void(double done)> progress;
+  // Starts one worker thread; empty starts a std::thread. Tests use it to
+  // make a start fail.
+  std::function<std::thread(std::function<void()>)> startThread;
+};
+
+// Thrown when a worker thread cannot be started (a limit on processes);
+// what() says which and why.
+class RenderThreadError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
 };
 
 // The number of worker threads the settings ask for, at least 1.
@@ -20,7 +32,9 @@ int renderThreadCount(const RenderSettings &settings);
 
 // Calls pixel(x, y) once for every pixel of a width x height frame, on the
 // settings' threads (the calling thread only waits). The pixels of a tile
-// run in order on one thread.
+// run in order on one thread. When a pixel throws, or a thread cannot be
+// started, no further tiles are begun, the threads that run are joined and
+// the first failure is thrown here.
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel);
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/io/atomic_file.h"
 #include "host/scenefile/plugin_data_block.h"
 #include "host/scenefile/scene_blocks.h"
 #include "host/scenefile/scene_file.h"
@@ -279,32 +280,10 @@ void saveScene(const std::filesystem::path &path, IoMode mode,
 
 void replaceFile(const std::filesystem::path &path,
                  const std::vector<uint8_t> &bytes) {
-  auto fail = [&](const char *what, int error) {
-    throw SceneFileError(path.string() + ": " + what + ": " +
-                         std::strerror(error));
-  };
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file)
-      file.write(reinterpret_cast<const char *>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    if (file)
-      file.close();
-    if (!file) {
-      const int error = errno;
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      fail("cannot write", error);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    fail("cannot replace", error.value());
+  try {
+    replaceFileAtomically(path, bytes);
+  } catch (const FileWriteError &e) {
+    throw SceneFileError(e.what());
   }
 }
 

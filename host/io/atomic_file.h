@@ -1,0 +1,41 @@
+// Replacing a file as a whole: the new content goes into a temporary file of
+// a unique name in the target's folder, is flushed to disk, and is renamed
+// over the target, so a failed write (a full disk, a lost permission) leaves
+// the old file as it was and never a part of the new one.
+//
+// A symbolic link is followed to the file it names, which is replaced; the
+// link stays. An existing file keeps its permission bits (and, where the
+// process may, its owner); a new one gets the usual 0666 less the umask. A
+// file the process may not write is refused, not replaced.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace umbrafold::host {
+
+// What() is "PATH: REASON".
+class FileWriteError : public std::runtime_error {
+public:
+  FileWriteError(std::string path, std::string reason);
+  const std::string &path() const { return path_; }
+  const std::string &reason() const { return reason_; }
+
+private:
+  std::string path_, reason_;
+};
+
+// Replaces the file at path (or the file a link at path names) with bytes.
+// Throws FileWriteError naming path and the reason.
+void replaceFileAtomically(const std::filesystem::path &path,
+                           std::span<const uint8_t> bytes);
+
+// The file that path names once symbolic links are followed (the last part
+// only: a link to a link is followed on; folders are left as written).
+// Throws FileWriteError for a loop of links.
+std::filesystem::path resolveFileLinks(const std::filesystem::path &path);
+
+} // namespace umbrafold::host
