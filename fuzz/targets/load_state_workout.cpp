@@ -1,4 +1,4 @@
-#include "host/io/fuzz_load.h"
+#include "fuzz/targets/load_state_workout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,12 +125,14 @@ void exercise(IoMode mode, const uint8_t *data, size_t size) {
 
 } // namespace
 
-void exerciseLoadState(const uint8_t *data, size_t size) {
-  if (!data)
-    size = 0;
+void exerciseLoadState(IoMode mode, const uint8_t *data, size_t size) {
   static const uint8_t none = 0;
-  exercise(IoMode::Binary, data ? data : &none, size);
-  exercise(IoMode::Text, data ? data : &none, size);
+  exercise(mode, data ? data : &none, data ? size : 0);
+}
+
+void exerciseLoadState(const uint8_t *data, size_t size) {
+  exerciseLoadState(IoMode::Binary, data, size);
+  exerciseLoadState(IoMode::Text, data, size);
 }
 
 } // namespace umbrafold::host

@@ -7,8 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/io/block_state.h"
+
 namespace umbrafold::host {
 
+// Both modes, one after the other.
 void exerciseLoadState(const uint8_t *data, size_t size);
+// One mode.
+void exerciseLoadState(IoMode mode, const uint8_t *data, size_t size);
 
 } // namespace umbrafold::host

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/io/block_state.h"
-#include "host/io/fuzz_load.h"
+#include "fuzz/targets/load_state_workout.h"
 
 namespace umbrafold::host {
 namespace {
