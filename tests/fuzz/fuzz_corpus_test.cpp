@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using umbrafold::testing::fileBytes;
 using umbrafold::testing::sourceDir;
+
+// Names the target in test listings.
+void PrintTo(const FuzzTarget &target, std::ostream *out) {
+  *out << target.name;
+}
 
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};
 
