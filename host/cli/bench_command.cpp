@@ -7,6 +7,7 @@
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
 #include "host/plugins/renderer.h"
+#include "host/render/render_limits.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
@@ -112,6 +113,8 @@ int run(const BenchOptions &o) {
   for (int level : o.levels) {
     for (const std::string &light : lights)
       settings.set("light." + light + ".level=" + std::to_string(level));
+    checkRenderLimits(scene, loaded.plugins(),
+                      o.source.scene.value_or("the built-in demo scene"));
     for (int threads : o.threads) {
       const Row r =
           fastest(loaded, size_t(pass - filters.begin()), threads, o.repeat);
