@@ -105,19 +105,27 @@ bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
   return std::fabs(depth - recorded) <= kDepthTolerance;
 }
 
-// The four tests of a recorded neighbour at offset (dx, dy) from the centre.
-// Pixels in the centre's row or column skip the slope test.
+// The tests of a recorded neighbour at offset (dx, dy) from the centre,
+// inside the disc: normal, slope and strength. Pixels in the centre's row or
+// column skip the slope test.
 bool accepted(const StInfo &st, const Centre &c, int n, int64_t dx, int64_t dy,
-              int64_t discRadiusSq, const Tolerances &tol,
-              const SlopeTest &slope) {
+              const Tolerances &tol, const SlopeTest &slope) {
   if (!(1.0 - dot(c.normal, st.buff3[n]) <= tol.normal))
     return false;
   if (dx != 0 && dy != 0 && !slope.passes(st.buff2[n] - c.position))
     return false;
-  if (!(std::fabs(double(st.buff4[n]) - double(c.strength)) <=
-        kStrengthTolerance))
-    return false;
-  return dx * dx + dy * dy <= discRadiusSq;
+  return std::fabs(double(st.buff4[n]) - double(c.strength)) <=
+         kStrengthTolerance;
+}
+
+// The largest m >= 0 with m * m <= value (value >= 0).
+int64_t integerSqrt(int64_t value) {
+  int64_t m = int64_t(std::sqrt(double(value)));
+  while (m > 0 && m * m > value)
+    --m;
+  while ((m + 1) * (m + 1) <= value)
+    ++m;
+  return m;
 }
 
 struct LightSum {
@@ -138,10 +146,16 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
   const SlopeTest slope(c.normal, tol.slope);
   LightSum light;
   for (int row = row0; row <= row1; ++row) {
-    for (int col = col0; col <= col1; ++col) {
+    // The disc test, (column - x)^2 + (row - y)^2 <= (R + 1)^2, as the
+    // columns of this row that pass it.
+    const int64_t dy = row - c.y;
+    const int64_t halfWidth = integerSqrt(discRadiusSq - dy * dy);
+    const int first = int(std::max<int64_t>(col0, c.x - halfWidth));
+    const int last = int(std::min<int64_t>(col1, c.x + halfWidth));
+    for (int col = first; col <= last; ++col) {
       const int n = st.index(col, row);
       if (st.buff1[n] == LWITEM_NULL ||
-          !accepted(st, c, n, col - c.x, row - c.y, discRadiusSq, tol, slope))
+          !accepted(st, c, n, col - c.x, dy, tol, slope))
         continue;
       const Float3 &f = st.buff7[n];
       light.sum += Vec3{f.r, f.g, f.b};
