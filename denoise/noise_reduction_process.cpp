@@ -48,6 +48,51 @@ struct Tolerances {
   double slope;
 };
 
+// The slope test |dot(n, normalized(d))| <= tolerance, decided without a
+// square root or a division wherever the squared comparison leaves no doubt:
+// the rounding of either form stays far inside kSlopeMargin, relative to
+// |n|^2 |d|^2. Cases within the margin, and vectors too small or too large
+// for squares to keep their precision, take the exact test.
+class SlopeTest {
+public:
+  SlopeTest(const Vec3 &normal, double tolerance)
+      : normal_(normal), tolerance_(tolerance), normalSq_(dot(normal, normal)) {
+    const double tolSq = tolerance * tolerance;
+    const double margin = kSlopeMargin * normalSq_;
+    quick_ = tolerance >= 0.0 && std::isfinite(tolSq) &&
+             normalSq_ >= kMinSquare && normalSq_ <= kMaxSquare;
+    acceptBelow_ = tolSq - margin;
+    rejectAbove_ = tolSq + margin;
+  }
+
+  bool passes(const Vec3 &offset) const {
+    if (quick_) {
+      const double lengthSq = dot(offset, offset);
+      if (lengthSq >= kMinSquare && lengthSq <= kMaxSquare) {
+        const double along = dot(normal_, offset);
+        const double alongSq = along * along;
+        if (alongSq <= acceptBelow_ * lengthSq)
+          return true;
+        if (alongSq >= rejectAbove_ * lengthSq)
+          return false;
+      }
+    }
+    return std::fabs(dot(normal_, normalized(offset))) <= tolerance_;
+  }
+
+private:
+  // Far above the few units of rounding of either form of the test.
+  static constexpr double kSlopeMargin = 1e-9;
+  // Where squares and their products neither underflow nor overflow.
+  static constexpr double kMinSquare = 1e-100, kMaxSquare = 1e100;
+
+  Vec3 normal_;
+  double tolerance_;
+  double normalSq_;
+  bool quick_ = false;
+  double acceptBelow_ = 0.0, rejectAbove_ = 0.0;
+};
+
 // Whether the record at the pixel is the surface the finished pixel shows.
 bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
   const LWSceneInfo *scene = hostServices().sceneInfo;
@@ -60,21 +105,27 @@ bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
   return std::fabs(depth - recorded) <= kDepthTolerance;
 }
 
-// The four tests of a recorded neighbour at offset (dx, dy) from the centre.
-// Pixels in the centre's row or column skip the slope test.
+// The tests of a recorded neighbour at offset (dx, dy) from the centre,
+// inside the disc: normal, slope and strength. Pixels in the centre's row or
+// column skip the slope test.
 bool accepted(const StInfo &st, const Centre &c, int n, int64_t dx, int64_t dy,
-              int64_t discRadiusSq, const Tolerances &tol) {
+              const Tolerances &tol, const SlopeTest &slope) {
   if (!(1.0 - dot(c.normal, st.buff3[n]) <= tol.normal))
     return false;
-  if (dx != 0 && dy != 0) {
-    const Vec3 towards = normalized(st.buff2[n] - c.position);
-    if (!(std::fabs(dot(c.normal, towards)) <= tol.slope))
-      return false;
-  }
-  if (!(std::fabs(double(st.buff4[n]) - double(c.strength)) <=
-        kStrengthTolerance))
+  if (dx != 0 && dy != 0 && !slope.passes(st.buff2[n] - c.position))
     return false;
-  return dx * dx + dy * dy <= discRadiusSq;
+  return std::fabs(double(st.buff4[n]) - double(c.strength)) <=
+         kStrengthTolerance;
+}
+
+// The largest m >= 0 with m * m <= value (value >= 0).
+int64_t integerSqrt(int64_t value) {
+  int64_t m = int64_t(std::sqrt(double(value)));
+  while (m > 0 && m * m > value)
+    --m;
+  while ((m + 1) * (m + 1) <= value)
+    ++m;
+  return m;
 }
 
 struct LightSum {
@@ -92,12 +143,19 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
   const int row1 = int(std::min<int64_t>(st.height - 1, c.y + r));
   const int col0 = int(std::max<int64_t>(0, c.x - r));
   const int col1 = int(std::min<int64_t>(st.width - 1, c.x + r));
+  const SlopeTest slope(c.normal, tol.slope);
   LightSum light;
   for (int row = row0; row <= row1; ++row) {
-    for (int col = col0; col <= col1; ++col) {
+    // The disc test, (column - x)^2 + (row - y)^2 <= (R + 1)^2, as the
+    // columns of this row that pass it.
+    const int64_t dy = row - c.y;
+    const int64_t halfWidth = integerSqrt(discRadiusSq - dy * dy);
+    const int first = int(std::max<int64_t>(col0, c.x - halfWidth));
+    const int last = int(std::min<int64_t>(col1, c.x + halfWidth));
+    for (int col = first; col <= last; ++col) {
       const int n = st.index(col, row);
       if (st.buff1[n] == LWITEM_NULL ||
-          !accepted(st, c, n, col - c.x, row - c.y, discRadiusSq, tol))
+          !accepted(st, c, n, col - c.x, dy, tol, slope))
         continue;
       const Float3 &f = st.buff7[n];
       light.sum += Vec3{f.r, f.g, f.b};

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "module/host_services.h"
 
@@ -73,18 +77,44 @@ StInfo *createStInfo(const LWGlobalPool &pool, const LWSceneInfo &scene) {
   return new (chunk) StInfo(r);
 }
 
+// Writes the clear values into pixels [begin, end) of every buffer, one
+// buffer after another.
+void clearPixels(StInfo &r, size_t begin, size_t end) {
+  const size_t n = end - begin;
+  std::fill_n(r.buff1 + begin, n, LWITEM_NULL);
+  std::fill_n(r.buff2 + begin, n, Vec3{});
+  std::fill_n(r.buff3 + begin, n, Vec3{});
+  std::fill_n(r.buff4 + begin, n, 1.0f);
+  std::fill_n(r.buff5 + begin, n, Float3{});
+  std::fill_n(r.buff6 + begin, n, Float3{});
+  std::fill_n(r.buff7 + begin, n, Float3{});
+  std::fill_n(r.buff8 + begin, n, Float3{1.0f, 1.0f, 1.0f});
+}
+
+// Frames smaller than this many pixels per thread are cleared on the
+// calling thread alone: starting a thread would cost more.
+constexpr size_t kPixelsPerClearThread = 1 << 16;
+
+// Clears every buffer once per frame. The frame waits for this before any
+// spot is shaded, so a large frame is cleared on every core.
 void clearBuffers(StInfo &r) {
-  const int pixels = r.width * r.height;
-  for (int i = 0; i < pixels; ++i) {
-    r.buff1[i] = LWITEM_NULL;
-    r.buff2[i] = Vec3{};
-    r.buff3[i] = Vec3{};
-    r.buff4[i] = 1.0f;
-    r.buff5[i] = Float3{};
-    r.buff6[i] = Float3{};
-    r.buff7[i] = Float3{};
-    r.buff8[i] = Float3{1.0f, 1.0f, 1.0f};
+  const size_t pixels = size_t(r.width) * size_t(r.height);
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts =
+      std::clamp<size_t>(pixels / kPixelsPerClearThread, 1, cores);
+  std::vector<std::thread> helpers;
+  const size_t step = (pixels + parts - 1) / parts;
+  for (size_t begin = step; begin < pixels; begin += step) {
+    const size_t end = std::min(pixels, begin + step);
+    try {
+      helpers.emplace_back([&r, begin, end] { clearPixels(r, begin, end); });
+    } catch (const std::system_error &) {
+      clearPixels(r, begin, end); // no thread to be had: clear it here
+    }
   }
+  clearPixels(r, 0, std::min(pixels, step));
+  for (std::thread &t : helpers)
+    t.join();
 }
 
 // The publication slot, or null. Made when create is set.

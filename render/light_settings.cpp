@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "module/host_services.h"
 #include "params/plugin_data.h"
@@ -18,12 +19,58 @@ LightSettingsList::LightSettingsList(const LightSettingsList &other) {
   }
 }
 
+namespace {
+
+std::atomic<uint64_t> lastVersion{0};
+
+// The entries a thread found in one list at one version. The render
+// threads look up every light for every pixel; they then take the list's
+// lock only once per light and change of the list.
+struct FoundEntries {
+  const LightSettingsList *list = nullptr;
+  uint64_t version = 0;
+  std::vector<std::pair<LWItemID, LightSettings *>> entries;
+
+  LightSettings *find(const LightSettingsList *l, uint64_t v,
+                      LWItemID light) const {
+    if (list != l || version != v)
+      return nullptr;
+    for (const auto &[id, entry] : entries)
+      if (id == light)
+        return entry;
+    return nullptr;
+  }
+  void remember(const LightSettingsList *l, uint64_t v, LWItemID light,
+                LightSettings *entry) {
+    if (list != l || version != v) {
+      list = l;
+      version = v;
+      entries.clear();
+    }
+    entries.emplace_back(light, entry);
+  }
+};
+
+thread_local FoundEntries found;
+
+} // namespace
+
+uint64_t LightSettingsList::newVersion() {
+  return lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 LightSettings &LightSettingsList::find(LWItemID light) {
+  if (LightSettings *e =
+          found.find(this, version_.load(std::memory_order_acquire), light))
+    return *e;
   {
     std::shared_lock guard(lock_);
     for (const auto &e : entries_)
-      if (e->light == light)
+      if (e->light == light) {
+        found.remember(this, version_.load(std::memory_order_relaxed), light,
+                       e.get());
         return *e;
+      }
   }
   std::unique_lock guard(lock_);
   // Another thread may have appended it between the two locks.
@@ -33,6 +80,7 @@ LightSettings &LightSettingsList::find(LWItemID light) {
   auto entry = std::make_unique<LightSettings>();
   entry->light = light;
   entries_.push_back(std::move(entry));
+  changed();
   return *entries_.back();
 }
 
@@ -44,16 +92,19 @@ size_t LightSettingsList::size() const {
 void LightSettingsList::append(const LightSettings &entry) {
   std::unique_lock guard(lock_);
   entries_.push_back(std::make_unique<LightSettings>(entry));
+  changed();
 }
 
 void LightSettingsList::clear() {
   std::unique_lock guard(lock_);
   entries_.clear();
+  changed();
 }
 
 void LightSettingsList::removeUnmarked() {
   std::unique_lock guard(lock_);
   std::erase_if(entries_, [](const auto &e) { return !e->present; });
+  changed();
 }
 
 LightSettings &findLightSettings(LightSettingsList &list, LWItemID light) {

@@ -1,6 +1,8 @@
 // Per-light area-shadow settings of the Render filter.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
@@ -45,8 +47,15 @@ public:
   void removeUnmarked();
 
 private:
+  // Process-unique values, a new one for every change of the list's
+  // entries, so that a thread's remembered lookups (light_settings.cpp) can
+  // never be taken for those of another list or of another state.
+  static uint64_t newVersion();
+  void changed() { version_.store(newVersion(), std::memory_order_release); }
+
   mutable std::shared_mutex lock_;
   std::vector<std::unique_ptr<LightSettings>> entries_;
+  std::atomic<uint64_t> version_{newVersion()};
 };
 
 LightSettings &findLightSettings(LightSettingsList &list, LWItemID light);

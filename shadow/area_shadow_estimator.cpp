@@ -70,6 +70,79 @@ struct SampleContext {
   const Vec3 &normal;
 };
 
+// One shadow ray towards a point of the light square.
+struct SampleRay {
+  Vec3 direction;        // unit, or zero for a sample at the spot itself
+  double sampleDistance; // to the sample point; -1 for a distant light
+};
+
+// Plain shadow rays are built this many at a time before any is cast, so
+// that the square roots and divisions of a batch overlap rather than each
+// waiting behind the ray cast before it.
+constexpr int kRayBatch = 64;
+
+// The light square of one light at the spot, and what a blocked ray of it
+// adds to the light's shadow.
+struct LightSquare {
+  bool distant;
+  Vec3 axis, centre, edgeU, edgeV;
+  Vec3 colour;   // the light's colour at the spot
+  Vec3 darkness; // per channel, what a blocked ray darkens
+  double weight; // intensity / (n x n)
+  bool decays;
+  double decayDistance;
+
+  // The ray towards the jittered point (a, b) of the square, each in
+  // [-1, 1]: one square root and one division.
+  SampleRay ray(const Vec3 &position, double a, double b) const {
+    const Vec3 towards = distant ? axis + edgeU * b + edgeV * a
+                                 : (centre + edgeU * b) + edgeV * a - position;
+    const double distance = towards.length();
+    const Vec3 direction = distance > 0.0 ? towards * (1.0 / distance) : Vec3{};
+    return {direction, distant ? -1.0 : distance};
+  }
+
+  // What a ray adds to the light's shadow: nothing unless it is blocked.
+  void add(const SampleRay &ray, double hit, const Vec3 &opacity,
+           const Vec3 &normal, Vec3 &sum) const {
+    const bool blocked = hit >= 0.0 && (distant || hit < ray.sampleDistance);
+    if (!blocked)
+      return;
+    const double decay = decays ? std::exp(-hit / decayDistance) : 1.0;
+    const double cosine = std::max(dot(ray.direction, normal), 0.0);
+    Vec3 contribution = colour * (cosine * decay * weight);
+    contribution.mulComponents(darkness).mulComponents(opacity);
+    sum += contribution;
+  }
+};
+
+LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
+                        LWItemID light, const Vec3 &position, const Vec3 &tint,
+                        int n, double time) {
+  LightSquare sq;
+  sq.distant = host.lightInfo->type(light) == LWLIGHT_DISTANT;
+  const LightAtPoint lit = evaluateLightAtPoint(light, position);
+  sq.axis = normalized(-lit.toPoint);
+  sq.centre = position - lit.toPoint;
+  const Vec3 &axis = sq.axis;
+  const Vec3 u =
+      normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
+  const Vec3 v = normalized(cross(axis, u));
+  sq.edgeU = u * (settings.size * 0.5);
+  sq.edgeV = v * (settings.size * 0.5);
+  sq.colour = lit.colour;
+
+  double sc[3] = {0.0, 0.0, 0.0};
+  host.lightInfo->shadowColor(light, time, sc);
+  sq.darkness =
+      Vec3{(1.0 - tint.x) * (1.0 - sc[0]), (1.0 - tint.y) * (1.0 - sc[1]),
+           (1.0 - tint.z) * (1.0 - sc[2])};
+  sq.decays = settings.decay && settings.decayDistance > 0.0;
+  sq.decayDistance = settings.decayDistance;
+  sq.weight = settings.intensity / (double(n) * double(n));
+  return sq;
+}
+
 // The summed shadow of one light at the spot.
 Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
                  LWItemID light, const SampleContext &c, const Vec3 &tint,
@@ -77,26 +150,39 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   const int n = (settings.size > 0.0 && settings.samplingLevel >= 1)
                     ? settings.samplingLevel
                     : 1;
-  const bool distant = host.lightInfo->type(light) == LWLIGHT_DISTANT;
-  const LightAtPoint lit = evaluateLightAtPoint(light, c.position);
-  const Vec3 axis = normalized(-lit.toPoint);
-  const Vec3 centre = c.position - lit.toPoint;
-  const Vec3 u =
-      normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
-  const Vec3 v = normalized(cross(axis, u));
-  const Vec3 edgeU = u * (settings.size * 0.5);
-  const Vec3 edgeV = v * (settings.size * 0.5);
+  const LightSquare sq =
+      lightSquare(host, settings, light, c.position, tint, n, time);
+  // A transmission probe shades surfaces; its rays are built and traced
+  // one by one, in the order of the samples.
+  const bool probes = settings.transparentShadow && c.rayShade;
+  const int batchSize = probes ? 1 : kRayBatch;
 
-  double sc[3] = {0.0, 0.0, 0.0};
-  host.lightInfo->shadowColor(light, time, sc);
-  const Vec3 darkness{(1.0 - tint.x) * (1.0 - sc[0]),
-                      (1.0 - tint.y) * (1.0 - sc[1]),
-                      (1.0 - tint.z) * (1.0 - sc[2])};
-  const bool decays = settings.decay && settings.decayDistance > 0.0;
-  const double weight = settings.intensity / (double(n) * double(n));
+  Vec3 sum;
+  SampleRay batch[kRayBatch];
+  int filled = 0;
+  auto trace = [&] {
+    double pos[3];
+    c.position.store(pos);
+    for (int k = 0; k < filled; ++k) {
+      const SampleRay &ray = batch[k];
+      double hit;
+      Vec3 opacity = kWhite;
+      if (probes) {
+        const Vec3 transmission = traceShadowTransmission(
+            c.level, c.rayShade, c.position, ray.direction, ray.sampleDistance,
+            hit, c.traceSlot);
+        opacity = kWhite - transmission;
+      } else {
+        double dir[3];
+        ray.direction.store(dir);
+        hit = c.rayCast(pos, dir);
+      }
+      sq.add(ray, hit, opacity, c.normal, sum);
+    }
+    filled = 0;
+  };
 
   AnimationJitter jitter(px, py);
-  Vec3 sum;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       double d1, d2;
@@ -109,42 +195,12 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       }
       const double a = 2.0 * (j + d2) / n - 1.0;
       const double b = 2.0 * (i + d1) / n - 1.0;
-
-      // The ray towards the sample point; one square root and one division
-      // per ray, since this loop runs n x n times per light and pixel.
-      const Vec3 towards = distant
-                               ? axis + edgeU * b + edgeV * a
-                               : (centre + edgeU * b) + edgeV * a - c.position;
-      const double distance = towards.length();
-      const Vec3 direction =
-          distance > 0.0 ? towards * (1.0 / distance) : Vec3{};
-      const double sampleDistance = distant ? -1.0 : distance;
-
-      double hit;
-      Vec3 opacity = kWhite;
-      if (settings.transparentShadow && c.rayShade) {
-        const Vec3 transmission =
-            traceShadowTransmission(c.level, c.rayShade, c.position, direction,
-                                    sampleDistance, hit, c.traceSlot);
-        opacity = kWhite - transmission;
-      } else {
-        double pos[3], dir[3];
-        c.position.store(pos);
-        direction.store(dir);
-        hit = c.rayCast(pos, dir);
-      }
-      const bool blocked = hit >= 0.0 && (distant || hit < sampleDistance);
-      if (!blocked)
-        continue;
-
-      const double decay =
-          decays ? std::exp(-hit / settings.decayDistance) : 1.0;
-      const double cosine = std::max(dot(direction, c.normal), 0.0);
-      Vec3 contribution = lit.colour * (cosine * decay * weight);
-      contribution.mulComponents(darkness).mulComponents(opacity);
-      sum += contribution;
+      batch[filled++] = sq.ray(c.position, a, b);
+      if (filled == batchSize)
+        trace();
     }
   }
+  trace();
   return sum;
 }
 

@@ -1,8 +1,11 @@
 #include "shadow/item_param_cache.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <utility>
+#include <vector>
 
 #include "module/host_services.h"
 
@@ -19,7 +22,48 @@ ItemParamCache &moduleCache() {
   return cache;
 }
 
+// The module-wide cache is looked up for every pixel on every render
+// thread, and refreshed only between frames. Each thread therefore reads
+// its own copy of the records, taken under the lock once per refresh:
+// a refresh counts itself in moduleGeneration (process-unique values), and
+// a thread whose copy is of an older generation copies again.
+std::atomic<uint64_t> moduleGeneration{1};
+
+struct ThreadCopy {
+  uint64_t generation = 0;
+  std::vector<std::pair<LWItemID, ItemParamRecord::Values>> records;
+};
+
+const ItemParamRecord::Values *threadCopyOf(LWItemID item) {
+  thread_local ThreadCopy copy;
+  const uint64_t generation = moduleGeneration.load(std::memory_order_acquire);
+  if (copy.generation != generation) {
+    copy.generation = moduleCache().copyRecords(copy.records);
+  }
+  for (const auto &[id, values] : copy.records)
+    if (id == item)
+      return &values;
+  return nullptr;
+}
+
+void copyKinds(const ItemParamRecord::Values &values,
+               std::span<const int> kinds, Vec3 *out) {
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (kinds[i] >= 1 && kinds[i] <= kItemParamKinds)
+      out[i] = values[kinds[i] - 1];
+}
+
 } // namespace
+
+uint64_t ItemParamCache::copyRecords(
+    std::vector<std::pair<LWItemID, ItemParamRecord::Values>> &out) const {
+  std::shared_lock lock(cacheLock);
+  out.clear();
+  out.reserve(records_.size());
+  for (const auto &[id, record] : records_)
+    out.emplace_back(id, record->values);
+  return moduleGeneration.load(std::memory_order_relaxed);
+}
 
 void ItemParamCache::record(const LWItemInfo &info, LWItemID item) {
   if (item == LWITEM_NULL)
@@ -55,6 +99,8 @@ void ItemParamCache::refresh(LWTime time, LWFrame frame) {
   recordAll(LWI_CAMERA, LWITEM_NULL, nothing);
   recordAll(LWI_OBJECT, LWITEM_NULL,
             [&](LWItemID object) { recordAll(LWI_BONE, object, nothing); });
+  if (this == &moduleCache())
+    moduleGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ItemParamCache::lookup(LWItemID item, int kind, Vec3 &out) const {
@@ -65,11 +111,8 @@ void ItemParamCache::lookup(LWItemID item, std::span<const int> kinds,
                             Vec3 *out) const {
   std::shared_lock lock(cacheLock);
   auto found = records_.find(item);
-  if (found == records_.end())
-    return;
-  for (size_t i = 0; i < kinds.size(); ++i)
-    if (kinds[i] >= 1 && kinds[i] <= kItemParamKinds)
-      out[i] = found->second->values[kinds[i] - 1];
+  if (found != records_.end())
+    copyKinds(found->second->values, kinds, out);
 }
 
 LWTime ItemParamCache::time() const {
@@ -92,11 +135,12 @@ void refreshItemParams(LWTime time, LWFrame frame) {
 }
 
 void getItemParam(LWItemID item, int kind, Vec3 &out) {
-  moduleCache().lookup(item, kind, out);
+  getItemParams(item, std::span<const int>(&kind, 1), &out);
 }
 
 void getItemParams(LWItemID item, std::span<const int> kinds, Vec3 *out) {
-  moduleCache().lookup(item, kinds, out);
+  if (const ItemParamRecord::Values *values = threadCopyOf(item))
+    copyKinds(*values, kinds, out);
 }
 
 ItemParamCache *createItemParamCache() {

@@ -4,13 +4,17 @@
 //
 // One process-wide lock guards every cache, the module-wide one and the
 // private ones alike; every method and entry point below takes it, so
-// lookups from render threads are serialised against refreshes.
+// lookups from render threads are serialised against refreshes. The
+// module-wide lookups take it once per thread and refresh, to copy the
+// records, and then read that thread's copy without a lock.
 #pragma once
 
 #include <array>
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "hostapi/services.h"
 #include "module/vec3.h"
@@ -24,8 +28,9 @@ inline constexpr int kItemParamKinds = 12;
 class ItemParamRecord {
 public:
   virtual ~ItemParamRecord() = default;
+  using Values = std::array<Vec3, kItemParamKinds>;
   // Slot kind - 1 holds the vector of that kind.
-  std::array<Vec3, kItemParamKinds> values{};
+  Values values{};
 };
 
 class ItemParamCache {
@@ -43,6 +48,11 @@ public:
   // entries of kinds outside 1 to 12, or all of them for an item not
   // cached, are left unchanged.
   void lookup(LWItemID item, std::span<const int> kinds, Vec3 *out) const;
+
+  // Copies every record into out, in item order, and returns the
+  // module-wide cache's refresh count at that moment.
+  uint64_t copyRecords(
+      std::vector<std::pair<LWItemID, ItemParamRecord::Values>> &out) const;
 
   LWTime time() const;
   LWFrame frame() const;

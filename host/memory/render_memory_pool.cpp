@@ -1,6 +1,7 @@
 #include "host/memory/render_memory_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -31,10 +32,39 @@ struct Hash {
   }
 };
 
-// What the calling thread found in the pool of that generation.
+// What the calling thread found in the pool of that generation. A module
+// looks up the same few chunks for every pixel (the record, its thread's
+// flags): the latest few are compared by name before any hashing.
 struct RememberedLookups {
+  static constexpr std::size_t kRecent = 4;
+  struct Recent {
+    std::string name;
+    void *chunk = nullptr;
+  };
+
   std::uint64_t generation = 0;
   std::unordered_map<std::string, void *, Hash, std::equal_to<>> found;
+  std::array<Recent, kRecent> recent;
+  std::size_t recentCount = 0, nextRecent = 0;
+
+  void reset(std::uint64_t g) {
+    found.clear();
+    recentCount = nextRecent = 0;
+    generation = g;
+  }
+  const Recent *findRecent(std::string_view name) const {
+    for (std::size_t i = 0; i < recentCount; ++i)
+      if (recent[i].name == name)
+        return &recent[i];
+    return nullptr;
+  }
+  void addRecent(std::string_view name, void *chunk) {
+    Recent &r = recent[nextRecent];
+    r.name.assign(name);
+    r.chunk = chunk;
+    nextRecent = (nextRecent + 1) % kRecent;
+    recentCount = std::min(recentCount + 1, kRecent);
+  }
 };
 
 thread_local RememberedLookups remembered;
@@ -76,13 +106,15 @@ void *RenderMemoryPool::create(std::string_view name, int size) {
 
 void *RenderMemoryPool::find(std::string_view name) const {
   const std::uint64_t generation = generation_.load(std::memory_order_acquire);
-  if (remembered.generation != generation) {
-    remembered.found.clear();
-    remembered.generation = generation;
-  }
+  if (remembered.generation != generation)
+    remembered.reset(generation);
+  if (const auto *recent = remembered.findRecent(name))
+    return recent->chunk;
   auto known = remembered.found.find(name);
-  if (known != remembered.found.end())
+  if (known != remembered.found.end()) {
+    remembered.addRecent(name, known->second);
     return known->second;
+  }
   void *chunk = findLocked(name);
   // Remembered only when no create or reset came in between.
   if (generation_.load(std::memory_order_acquire) == generation)

@@ -32,8 +32,8 @@ RTCDevice sharedDevice() {
   return device;
 }
 
-double magnitude(const Vec3 &p) {
-  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+[[gnu::always_inline]] inline double magnitude(const Vec3 &p) {
+  return std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
 }
 
 } // namespace
@@ -77,6 +77,8 @@ RayScene::RayScene() : impl_(std::make_unique<Impl>()) {
   if (!impl_->device)
     throw std::runtime_error("cannot start the ray tracer (Embree)");
   impl_->scene = rtcNewScene(impl_->device);
+  // Robust: watertight triangle tests, so that no ray slips between the
+  // triangles of a surface. Without it the images change.
   rtcSetSceneFlags(impl_->scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION |
                                      RTC_SCENE_FLAG_ROBUST);
   rtcSetSceneBuildQuality(impl_->scene, RTC_BUILD_QUALITY_HIGH);
@@ -130,7 +132,8 @@ RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
   context.self = impl_.get();
   context.origin = origin;
 
-  RTCRayHit rh{};
+  // Only the fields Embree reads are set: this runs for every ray.
+  RTCRayHit rh;
   rh.ray.org_x = float(origin.x);
   rh.ray.org_y = float(origin.y);
   rh.ray.org_z = float(origin.z);
@@ -140,7 +143,10 @@ RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
   rh.ray.tnear = float(kRelativeStartOffset * magnitude(origin));
   rh.ray.tfar = maxDistance < 0 ? std::numeric_limits<float>::infinity()
                                 : float(maxDistance);
+  rh.ray.time = 0.0f;
   rh.ray.mask = ~0u;
+  rh.ray.id = 0;
+  rh.ray.flags = 0;
   rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(impl_->scene, &context.embree, &rh);

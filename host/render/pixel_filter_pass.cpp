@@ -8,8 +8,11 @@ namespace umbrafold::host {
 namespace {
 
 // The pixel a thread is filtering, for the context-free access functions.
+// A filter reads its pixel as it was before the pass and writes the frame;
+// since each pixel is written only while it is being filtered, keeping that
+// one pixel's input values spares a copy of the whole frame.
 struct FilterPixel {
-  const Frame *source = nullptr;
+  float input[5] = {}; // red, green, blue, alpha, depth
   Frame *target = nullptr;
   int x = 0, y = 0;
 };
@@ -29,13 +32,11 @@ int channel(long type) {
 
 void getVal(int type, int num, float *out) {
   const FilterPixel &p = filterPixel();
-  if (!p.source || !out)
+  if (!p.target || !out)
     return;
   for (int k = 0; k < num; ++k) {
     const int c = channel(long(type) + k);
-    out[k] = c < 0   ? 0.0f
-             : c < 4 ? p.source->pixel(p.x, p.y)[c]
-                     : p.source->depth[p.source->index(p.x, p.y)];
+    out[k] = c < 0 ? 0.0f : p.input[c];
   }
 }
 
@@ -60,11 +61,15 @@ void runPixelFilter(const RenderWorld &world, const PixelFilter &filter,
                     Frame &frame, const RenderSettings &settings) {
   if (!filter.handler || !filter.handler->process)
     return;
-  const Frame source = frame;
   forEachPixel(frame.width, frame.height, settings, [&](int x, int y) {
     ScopedRayContext scope({&world, 0, x, y});
     FilterPixel &pixel = filterPixel();
-    pixel = {&source, &frame, x, y};
+    const float *rgba = frame.pixel(x, y);
+    pixel = {
+        {rgba[0], rgba[1], rgba[2], rgba[3], frame.depth[frame.index(x, y)]},
+        &frame,
+        x,
+        y};
     LWPixelAccess access{};
     access.sx = x;
     access.sy = y;

@@ -21,8 +21,9 @@ void put(Vec3 v, double out[3]) {
   out[2] = v.z;
 }
 
-// The unit direction of a request; zero when it has none.
-Vec3 unit(const LWDVector direction) {
+// The unit direction of a request; zero when it has none. Inlined: it runs
+// for every shadow ray.
+[[gnu::always_inline]] inline Vec3 unit(const LWDVector direction) {
   const Vec3 v = vec(direction);
   // Callers mostly pass unit directions already; those are taken as they
   // are, saving a square root and a division on every shadow ray.

@@ -1,4 +1,5 @@
 // The Render filter's instance: defaults, light list, copy, persistence.
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,34 @@ TEST(LightSettingsList, ConcurrentLookupsWhileAppending) {
   for (auto &t : threads)
     t.join();
   EXPECT_EQ(list.size(), size_t(kLights));
+}
+
+// Lookups are remembered per thread; a change of the list, or another list
+// in the same place, must never hand out a remembered entry.
+TEST(LightSettingsList, LookupsFollowEveryChangeOfTheList) {
+  constexpr LWItemID kLight = 0x20000001;
+  auto entry = [](double size) {
+    LightSettings e;
+    e.light = kLight;
+    e.size = size;
+    return e;
+  };
+  auto list = std::make_unique<LightSettingsList>();
+  list->append(entry(1.0));
+  EXPECT_EQ(findLightSettings(*list, kLight).size, 1.0);
+
+  list->clear();
+  list->append(entry(2.0));
+  EXPECT_EQ(findLightSettings(*list, kLight).size, 2.0);
+
+  for (size_t i = 0; i < list->size(); ++i)
+    list->at(i).present = false;
+  list->removeUnmarked();
+  EXPECT_EQ(findLightSettings(*list, kLight).size, 1.0); // made anew
+
+  list = std::make_unique<LightSettingsList>();
+  list->append(entry(3.0));
+  EXPECT_EQ(findLightSettings(*list, kLight).size, 3.0);
 }
 
 } // namespace
