@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../support/loaded_scene.h"
 #include "host/images/image_file.h"
 #include "host/settings/scene_settings.h"
+#include "host/textures/texture_context.h"
 
 namespace umbrafold {
 namespace {
@@ -35,6 +37,7 @@ std::string doubleBytes(double v) {
 std::vector<uint8_t> barScene(const std::string &floorShader) {
   const std::string text = R"(
 { Scene
+  { Version 1 }
   { Settings { FrameSize 80 60 } { Antialiasing 1 } { RenderCamera "Camera" } }
   { Surface "Floor" { Color 0.8 0.8 0.8 }
     { Shader "Mav_Umbrafold:Shader" )" +
@@ -157,27 +160,48 @@ TEST(TexturedBoost, TextAndBinarySavesRenderTheSame) {
 }
 
 TEST(TexturedBoost, OcclusionDrivenBoostAgreesAcrossThreadCounts) {
-  LoadedScene scene(barScene(R"({ Texture "shadow_boost"
+  LoadedScene scene(barScene(R"tex({ Texture "shadow_boost"
     { Layer "Gradient" { Input "Ambient Occlusion (Preview)" }
-      { Key 0 0.3 } {
-  Key 0.5 1
-}
-}
-})"));
+      { Key 0 0.3 } { Key 0.5 1 } } })tex"));
   const host::Frame one = scene.render(1);
-const host::Frame two = scene.render(2);
-savePicture(two, "occlusion_boost.png");
-double meanOne = 0, meanTwo = 0, apart = 0;
-const size_t n = size_t(one.width) * one.height;
-for (size_t i = 0; i < n; ++i) {
-  meanOne += one.rgba[4 * i];
-  meanTwo += two.rgba[4 * i];
-  apart += std::fabs(one.rgba[4 * i] - two.rgba[4 * i]);
+  const host::Frame two = scene.render(2);
+  savePicture(two, "occlusion_boost.png");
+  double meanOne = 0, meanTwo = 0, apart = 0;
+  const size_t n = size_t(one.width) * one.height;
+  for (size_t i = 0; i < n; ++i) {
+    meanOne += one.rgba[4 * i];
+    meanTwo += two.rgba[4 * i];
+    apart += std::fabs(one.rgba[4 * i] - two.rgba[4 * i]);
+  }
+  EXPECT_NEAR(meanOne / n, meanTwo / n, 0.01);
+  EXPECT_LT(apart / n, 0.03) << "only the random rays differ";
+  // Boost 0.3 on the open floor, more under the bar: a weaker shadow.
+  expectAll(stripCores(two, 12, 16), 0.1, 0.9, "a faint shadow");
 }
-EXPECT_NEAR(meanOne / n, meanTwo / n, 0.01);
-EXPECT_LT(apart / n, 0.03) << "only the random rays differ";
-// Boost 0.3 on the open floor, more under the bar: a weaker shadow.
-expectAll(stripCores(two, 12, 16), 0.1, 0.9, "a faint shadow");
+
+TEST(TexturedBoost, TheGradientContextGoesWithTheLastShutdown) {
+  host::Host host;
+  host.activate();
+  std::shared_ptr<const host::ModuleFile> first =
+      host::ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
+  std::unique_ptr<host::ModuleFile> second =
+      host::ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
+  host::TextureContext *context = nullptr;
+  {
+    host::PluginSet plugins;
+    plugins.addShader(first, "Mav_Umbrafold:Shader",
+                      host.scene().addSurface("Floor"));
+    const auto boosts =
+        host.variantParams().find("Mav_Umbrafold:Shader", "shadow_boost");
+    ASSERT_EQ(boosts.size(), 1u);
+    context = boosts[0]->textureContext;
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->inputs.size(), 36u);
+  }
+  second.reset();
+  EXPECT_TRUE(host::textureContextAlive(context)) << "still loaded once";
+  first.reset();
+  EXPECT_FALSE(host::textureContextAlive(context));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "params/gradient_inputs.h"
 #include "params/param_services.h"
 #include "params/vparam.h"
+#include "tests/support/source_dir.h"
 
 namespace umbrafold::host {
 namespace {
@@ -76,7 +77,7 @@ struct RecordingContext {
   }
 };
 
-class TexturesTest : public testing::Test {
+class TexturesTest : public ::testing::Test {
 protected:
   TexturesTest() { host.activate(); }
   Textures &textures() { return host.textures(); }
@@ -396,8 +397,9 @@ TEST_F(ModuleTextureTest, TheModuleOffersItsInputsThroughOneContext) {
 }
 
 TEST_F(ModuleTextureTest, ImagesComeBackByNameOrFromTheirFile) {
-  const std::string file = std::string(std::getenv("UMBRAFOLD_SOURCE_DIR")) +
-                           "/scenes/images/stencil.png";
+  const std::string file =
+      (umbrafold::testing::sourceDir() / "scenes" / "images" / "stencil.png")
+          .string();
   const LWImageID stencil = host.images().load(file, "Stencil");
   auto saved = boost();
   host.variantParams().setState(*parmFromHandle(saved->parm), LWVPSF_TEX);
