@@ -44,6 +44,8 @@ void Host::offerServices() {
   services_.offer(LWENVELOPEFUNCS_GLOBAL, &t.envelopeFuncs);
   services_.offer(LWCHANNELINFO_GLOBAL, &t.channelInfo);
   services_.offer(LWVPARMFUNCS_GLOBAL, &t.vparmFuncs);
+  services_.offer(LWTEXTUREFUNCS_GLOBAL, &t.textureFuncs);
+  services_.offer(LWBACKDROPINFO_GLOBAL, &t.backdropInfo);
 }
 
 void Host::activate() {

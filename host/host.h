@@ -44,10 +44,11 @@ public:
   ImageList &images() { return images_; }
   const ImageList &images() const { return images_; }
   ServiceRegistry &services() { return services_; }
-  // Envelopes and channel groups, variant parameters, and the surface lists
-  // and groups of "Surface Functions 2".
+  // Envelopes and channel groups, variant parameters and their textures, and
+  // the surface lists and groups of "Surface Functions 2".
   Envelopes &envelopes() { return envelopes_; }
   VariantParams &variantParams() { return variantParams_; }
+  Textures &textures() { return textures_; }
   SurfaceIndex &surfaceIndex() { return surfaceIndex_; }
 
   // The global function of this host (valid while it is active).
@@ -71,7 +72,8 @@ private:
   RenderMemoryPool renderMemory_;
   ImageList images_;
   Envelopes envelopes_;
-  VariantParams variantParams_{envelopes_};
+  Textures textures_{envelopes_, images_};
+  VariantParams variantParams_{envelopes_, textures_};
   SurfaceIndex surfaceIndex_{envelopes_};
   ServiceRegistry services_;
   ServiceTables *tables_; // shared by every host of the process

@@ -1,6 +1,9 @@
 // The module descriptor: the one symbol the module file exports.
+#include <atomic>
+
 #include "hostapi/module.h"
 #include "module/activation.h"
+#include "params/vparam.h"
 
 namespace {
 
@@ -9,9 +12,21 @@ constexpr char renderName[] = "Mav_Umbrafold:Render";
 constexpr char noiseReductionName[] = "Mav_Umbrafold:NoiseReduction";
 constexpr char shaderUtilName[] = "Mav_Umbrafold:ShaderUtil";
 
+// Hosts that load the file more than once share one copy of the module;
+// what it made for all of them goes when the last one shuts it down.
+std::atomic<int> startups{0};
+
 // A non-null token that points at nothing; the activations ignore it.
-void *startup() { return reinterpret_cast<void *>(4); }
-void shutdown(void *) {}
+void *startup() {
+  ++startups;
+  return reinterpret_cast<void *>(4);
+}
+void shutdown(void *) {
+  if (--startups <= 0) {
+    startups = 0;
+    umbrafold::releaseGradientTextureContext();
+  }
+}
 
 ServerRecord serverTable[] = {
     {LWSHADER_HCLASS, shaderName, umbrafold::activateShaderHandler, nullptr},

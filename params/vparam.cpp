@@ -5,6 +5,8 @@
 
 #include "hostapi/mesh.h"
 #include "module/host_services.h"
+#include "params/gradient_inputs.h"
+#include "params/image_refs.h"
 #include "params/param_services.h"
 
 namespace umbrafold {
@@ -23,17 +25,47 @@ const LWBlockIdent *const kEnvelopeIdent = &kVparamBlocks[1];
 std::mutex gradientContextLock;
 LWTxtrContextID gradientContext = nullptr;
 
-// Makes the context that offers the module's own gradient inputs. The inputs
-// are not registered yet, so no context is made: parameters are set up
-// without one, as on a host without textures.
-LWTxtrContextID createGradientInputContext(LWTextureFuncs &) { return nullptr; }
+// The context callbacks as the host calls them: the time record travels as
+// untyped data.
+double evaluateInput(LWTxtrParamDesc *input, int number, LWMicropol *mp,
+                     void *timeData) {
+  return evaluateGradientInput(input, number, mp,
+                               static_cast<GradientTimeData *>(timeData));
+}
+void *inputTime(void *userData, LWTxtrParamDesc *input, int number, LWTime time,
+                LWFrame frame) {
+  return gradientInputTime(userData, input, number, time, frame);
+}
+void inputCleanup(LWTxtrParamDesc *input, int number, void *timeData) {
+  gradientInputCleanup(input, number,
+                       static_cast<GradientTimeData *>(timeData));
+}
+
+// Makes the context that offers the module's own gradient inputs, in the
+// order of the input table.
+LWTxtrContextID createGradientInputContext(LWTextureFuncs &textures) {
+  if (!textures.contextCreate)
+    return nullptr;
+  LWTxtrContextID context =
+      textures.contextCreate(evaluateInput, inputTime, inputCleanup);
+  if (context && textures.contextAddParam)
+    for (const LWTxtrParamDesc &input : gradientInputTable())
+      textures.contextAddParam(context, input);
+  return context;
+}
 
 // ---- Texture image data --------------------------------------------------
 
-// Where a texture's image envelopes and image references are stored with the
-// parameter. Nothing is stored yet.
-void saveTextureImageData(const LWSaveState *, LWTextureID) {}
-void loadTextureImageData(const LWLoadState *, LWTextureID) {}
+// A texture's image envelopes and image references, stored with the
+// parameter.
+void saveTextureImageData(const LWSaveState *s, LWTextureID texture) {
+  writeImageEnvelopes(texture, s);
+  writeImageRefs(texture, s);
+}
+void loadTextureImageData(const LWLoadState *l, LWTextureID texture) {
+  readImageEnvelopes(texture, l);
+  readImageRefs(texture, l);
+}
 
 // ---- Box of a surface's geometry (event 2) --------------------------------
 

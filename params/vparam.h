@@ -2,7 +2,8 @@
 // may type in, animate with an envelope or drive with a texture. The class
 // sets the parameter up in a channel group, answers the host's events for it,
 // passes the render time to its texture and stores it in scene files
-// together with its envelopes.
+// together with its envelopes and its texture's layer envelopes and images.
+// Its texture can use the module's gradient inputs (gradient_inputs.h).
 #pragma once
 
 #include "hostapi/params.h"
@@ -27,7 +28,8 @@ public:
   void newTime(LWTime time, LWFrame frame);
   void cleanup();
 
-  // The "Vparam" block: version, the host's own data, the envelopes.
+  // The "Vparam" block: version, the host's own data, the envelopes, and
+  // while the texture is in use its image envelopes and image references.
   void save(const LWSaveState *save) override;
   // Reads a "Vparam" block of version 256; anything else keeps the value.
   void load(const LWLoadState *load) override;

@@ -8,7 +8,9 @@ namespace umbrafold::host {
 
 namespace {
 
-constexpr int32_t kLayoutVersion = 1;
+constexpr int32_t kLayoutVersion = 2;
+constexpr int32_t kLayoutWithoutTexture = 1;
+constexpr int32_t kHasTexture = 1, kTextureOn = 2;
 
 // The channel of component k: the parameter's name for the first, with
 // ".Y" or ".Z" for the others.
@@ -32,7 +34,7 @@ int VariantParam::state() const {
   const bool enveloped =
       std::any_of(envelopes.begin(), envelopes.end(),
                   [](const Envelope *e) { return e != nullptr; });
-  return enveloped ? LWVPSF_ENV : 0;
+  return (enveloped ? LWVPSF_ENV : 0) | (texture && textureOn ? LWVPSF_TEX : 0);
 }
 
 void VariantParam::getValue(double time, double result[3]) const {
@@ -62,6 +64,8 @@ void VariantParams::destroy(VariantParam *parm) {
   for (Envelope *e : doomed->envelopes)
     if (e)
       envelopes_.destroy(e);
+  if (doomed->texture)
+    textures_.destroy(doomed->texture);
 }
 
 bool VariantParams::owns(const VariantParam *parm) const {
@@ -82,8 +86,12 @@ VariantParams::find(std::string_view pluginName,
 }
 
 void VariantParams::setup(VariantParam &parm, const char *channelName,
-                          ChannelGroup *group, LWVP_EventFunc *eventFunc,
-                          const char *pluginName, void *userData) {
+                          ChannelGroup *group, TextureContext *context,
+                          LWVP_EventFunc *eventFunc, const char *pluginName,
+                          void *userData) {
+  parm.textureContext = context;
+  if (parm.texture)
+    parm.texture->context = context;
   parm.channelName = channelName ? channelName : "";
   parm.pluginName = pluginName ? pluginName : "";
   parm.group = group;
@@ -121,6 +129,35 @@ void VariantParams::copy(VariantParam &to, const VariantParam &from) {
     else
       makeConstant(to, k);
   }
+  if (from.texture) {
+    if (Texture *texture = textureOf(to))
+      textures_.copyLayers(*texture, *from.texture);
+  } else if (to.texture) {
+    textures_.removeLayers(*to.texture);
+  }
+  to.textureOn = to.texture && from.textureOn;
+}
+
+Texture *VariantParams::textureOf(VariantParam &parm) {
+  if (parm.texture || parm.texType == -1)
+    return parm.texture;
+  parm.texture = textures_.create(parm.texType, parm.channelName,
+                                  parm.textureContext, &parm, parm.group);
+  sendEvent(parmHandle(&parm), LWVPEC_ENVGROUP, nullptr);
+  return parm.texture;
+}
+
+void VariantParams::getValue(const VariantParam &parm, double time,
+                             const LWMicropol *mp, double result[3]) const {
+  parm.getValue(time, result);
+  if (!mp || !(parm.state() & LWVPSF_TEX))
+    return;
+  // The components mostly agree: the texture runs once per distinct value.
+  const double below[3] = {result[0], result[1], result[2]};
+  for (int k = 0; k < 3; ++k)
+    result[k] = k > 0 && below[k] == below[k - 1]
+                    ? result[k - 1]
+                    : textures_.evaluate(*parm.texture, below[k], *mp, time);
 }
 
 void VariantParams::setState(VariantParam &parm, int state) {
@@ -132,6 +169,7 @@ void VariantParams::setState(VariantParam &parm, int state) {
     for (int k = 0; k < 3; ++k)
       envelopeOf(parm, k).setKeys({{0.0, parm.value[k]}});
   }
+  parm.textureOn = (state & LWVPSF_TEX) && textureOf(parm);
 }
 
 void VariantParams::save(const VariantParam &parm, const LWSaveState *s) const {
@@ -146,11 +184,17 @@ void VariantParams::save(const VariantParam &parm, const LWSaveState *s) const {
   for (const Envelope *e : parm.envelopes)
     if (e)
       e->save(s);
+  const int32_t flags = (parm.texture ? kHasTexture : 0) |
+                        (parm.texture && parm.textureOn ? kTextureOn : 0);
+  s->writeI4(s, &flags, 1);
+  if (parm.texture)
+    textures_.save(*parm.texture, s);
 }
 
 void VariantParams::load(VariantParam &parm, const LWLoadState *l) {
   int32_t header[2] = {0, 0};
-  if (l->readI4(l, header, 2) != 2 || header[0] != kLayoutVersion)
+  if (l->readI4(l, header, 2) != 2 ||
+      (header[0] != kLayoutVersion && header[0] != kLayoutWithoutTexture))
     return;
   if (!readValue(l, parm.value))
     return;
@@ -164,6 +208,18 @@ void VariantParams::load(VariantParam &parm, const LWLoadState *l) {
     if (stored.load(l))
       envelopeOf(parm, k).setKeys(std::move(stored.keys));
   }
+  int32_t flags = 0;
+  if (header[0] == kLayoutWithoutTexture || l->readI4(l, &flags, 1) != 1)
+    return;
+  if (!(flags & kHasTexture)) {
+    if (parm.texture)
+      textures_.removeLayers(*parm.texture);
+    parm.textureOn = false;
+    return;
+  }
+  Texture *texture = textureOf(parm);
+  if (texture && textures_.load(*texture, l))
+    parm.textureOn = flags & kTextureOn;
 }
 
 void VariantParams::animate(VariantParam &parm, int component,

@@ -1,6 +1,7 @@
 // "LWVParmFuncs 2": variant parameters of the active host. Reading a
-// parameter works on the parameter itself; making, destroying and changing
-// its envelopes need an active host. Textures and editors are not offered.
+// parameter's value without a spot works on the parameter itself; making,
+// destroying, changing its envelopes and evaluating its texture at a spot
+// need an active host. Editors are not offered.
 #include "host/host.h"
 #include "host/params/variant_params.h"
 #include "host/services/service_tables.h"
@@ -24,14 +25,16 @@ void destroy(LWVParmID parm) {
     params->destroy(parmFromHandle(parm));
 }
 
-// The texture context is not kept: the host has no textures.
+// A context that is not (or no longer) one the host made counts as none.
 void setup(LWVParmID parm, const char *channelName, LWChanGroupID group,
-           LWTxtrContextID, LWVP_EventFunc *eventFunc, const char *pluginName,
-           void *userData) {
+           LWTxtrContextID context, LWVP_EventFunc *eventFunc,
+           const char *pluginName, void *userData) {
   VariantParams *params = activeParams();
+  TextureContext *c = contextFromHandle(context);
   if (VariantParam *p = parmFromHandle(parm); params && p)
-    params->setup(*p, channelName, groupFromHandle(group), eventFunc,
-                  pluginName, userData);
+    params->setup(*p, channelName, groupFromHandle(group),
+                  textureContextAlive(c) ? c : nullptr, eventFunc, pluginName,
+                  userData);
 }
 
 LWError copy(LWVParmID to, LWVParmID from) {
@@ -45,8 +48,12 @@ LWError copy(LWVParmID to, LWVParmID from) {
 
 LWError load(LWVParmID parm, const LWLoadState *l) {
   VariantParams *params = activeParams();
-  if (VariantParam *p = parmFromHandle(parm); params && p && l)
-    params->load(*p, l);
+  VariantParam *p = parmFromHandle(parm);
+  if (!params || !p || !l)
+    return nullptr;
+  params->load(*p, l);
+  if (p->texture)
+    params->textures().resolvePicks(*p->texture, &Host::active()->scene());
   return nullptr;
 }
 
@@ -57,14 +64,19 @@ LWError save(LWVParmID parm, const LWSaveState *s) {
   return nullptr;
 }
 
-// The micropolygon is not needed: without textures the value does not
-// depend on the spot.
-double getVal(LWVParmID parm, LWTime time, LWMicropol *, double *result) {
+// With a spot, the texture (while on) is evaluated there. Safe on every
+// render thread: nothing is written but result.
+double getVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
   const VariantParam *p = parmFromHandle(parm);
   if (!p)
     return 0;
-  if (result)
-    p->getValue(time, result);
+  if (result) {
+    VariantParams *params = activeParams();
+    if (params)
+      params->getValue(*p, time, mp, result);
+    else
+      p->getValue(time, result);
+  }
   return p->state();
 }
 
@@ -91,9 +103,14 @@ void setState(LWVParmID parm, int state) {
 void editEnv(LWVParmID) {}
 void editTex(LWVParmID) {}
 
+// A spot at the origin facing nowhere, in an unscaled object, with no ray
+// functions: what a module then fills in.
 void initMP(LWMicropol *mp) {
-  if (mp)
-    *mp = LWMicropol{};
+  if (!mp)
+    return;
+  *mp = LWMicropol{};
+  for (double &s : mp->oScl)
+    s = 1.0;
 }
 
 void getEnv(LWVParmID parm, LWEnvelopeID envlist[3]) {
@@ -104,7 +121,11 @@ void getEnv(LWVParmID parm, LWEnvelopeID envlist[3]) {
     envlist[k] = p ? envelopeHandle(p->envelopes[k]) : nullptr;
 }
 
-LWTextureID getTex(LWVParmID) { return nullptr; }
+// The texture, also while it is off; null while it has none.
+LWTextureID getTex(LWVParmID parm) {
+  const VariantParam *p = parmFromHandle(parm);
+  return p ? textureHandle(p->texture) : nullptr;
+}
 
 } // namespace
 

@@ -63,7 +63,7 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
   LoadState state(report.mode, bytes);
   BlockReader r(state, bytes, sourceName, report.warnings);
   enterScene(r, Passed::Ignore);
-  readScenePlugins(r, scene, plugins, options, report.pluginBlocks);
+  readScenePlugins(r, scene, plugins, options, folder, report.pluginBlocks);
   r.leave();
   return report;
 }

@@ -22,10 +22,12 @@ int readSceneModel(BlockReader &r, FilePosition sceneStart, Scene &scene,
                    const std::filesystem::path &folder);
 
 // Makes the shaders of the surfaces and the pixel filters of the entered
-// Scene block, each loaded from its Data block; in text form, appends where
-// each instance's block lies to blocks.
+// Scene block, each loaded from its Data block and given the textures its
+// Texture blocks describe (images relative to folder); in text form,
+// appends where each instance's block lies to blocks.
 void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
                       const SceneLoadOptions &options,
+                      const std::filesystem::path &folder,
                       std::vector<PluginBlockSpan> &blocks);
 
 } // namespace umbrafold::host

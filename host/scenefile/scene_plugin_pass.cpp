@@ -1,8 +1,10 @@
 // Loading, second pass: the plug-in instances and their stored data.
 #include <string>
 
+#include "host/host.h"
 #include "host/scenefile/scene_blocks.h"
 #include "host/scenefile/scene_passes.h"
+#include "host/scenefile/scene_texture_block.h"
 
 namespace umbrafold::host {
 namespace {
@@ -11,7 +13,7 @@ namespace blk = sceneblocks;
 
 const BlockList kPluginParts{blk::kSurface, blk::kPixelFilter};
 const BlockList kShaderList{blk::kShader};
-const BlockList kDataList{blk::kData};
+const BlockList kInstanceParts{blk::kData, kTextureBlock};
 
 // Every Shader block of every Surface block, and every PixelFilter block, in
 // file order.
@@ -19,9 +21,10 @@ class PluginPass {
 public:
   PluginPass(BlockReader &r, Scene &scene, PluginSet &plugins,
              const SceneLoadOptions &options,
+             const std::filesystem::path &folder,
              std::vector<PluginBlockSpan> &blocks)
       : r_(r), scene_(scene), plugins_(plugins), options_(options),
-        blocks_(blocks) {}
+        folder_(folder), blocks_(blocks) {}
 
   void run() {
     r_.forEachBlock(
@@ -48,14 +51,21 @@ private:
     const std::string corrupt = "stored data of plug-in \"" + server +
                                 "\" is corrupt; it keeps its defaults";
     bool loaded = false;
-    while (auto dataAt = r_.enter(kDataList, Passed::Warn, corrupt.c_str())) {
-      if (loaded)
-        r_.warn("a second Data block ignored", *dataAt);
-      else
-        load(made);
-      loaded = true;
+    std::vector<TextureSpec> textures; // put on after the stored data
+    while (auto at = r_.enter(kInstanceParts, Passed::Warn, corrupt.c_str())) {
+      if (r_.current() == kTextureBlock.id) {
+        textures.push_back(readTextureBlock(r_, *at));
+      } else {
+        if (loaded)
+          r_.warn("a second Data block ignored", *at);
+        else
+          load(made);
+        loaded = true;
+      }
       r_.leave();
     }
+    for (const TextureSpec &texture : textures)
+      applyTexture(made, surface, texture);
     if (r_.text())
       blocks_.push_back({&made, contentBegin, r_.textBlockClose()});
   }
@@ -106,10 +116,20 @@ private:
       r_.warn(who + " left part of its stored data unread", r_.here());
   }
 
+  void applyTexture(const PluginInstance &instance, const Surface *surface,
+                    const TextureSpec &texture) {
+    Host *host = Host::active();
+    if (!host)
+      r_.fail("no active host to give textures to", texture.at);
+    applyTextureSpec(r_, *host, instance, surface, texture, options_.images,
+                     folder_);
+  }
+
   BlockReader &r_;
   Scene &scene_;
   PluginSet &plugins_;
   const SceneLoadOptions &options_;
+  const std::filesystem::path &folder_;
   std::vector<PluginBlockSpan> &blocks_;
 };
 
@@ -117,8 +137,9 @@ private:
 
 void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
                       const SceneLoadOptions &options,
+                      const std::filesystem::path &folder,
                       std::vector<PluginBlockSpan> &blocks) {
-  PluginPass(r, scene, plugins, options, blocks).run();
+  PluginPass(r, scene, plugins, options, folder, blocks).run();
 }
 
 } // namespace umbrafold::host

@@ -21,7 +21,7 @@ ServiceTables makeServiceTables() {
       lightInfoService(),    objectInfoService(),    fogInfoService(),
       renderMemoryService(), imageListService(),     surfaceFuncsService(),
       objectFuncsService(),  envelopeFuncsService(), channelInfoService(),
-      vparmFuncsService()};
+      vparmFuncsService(),   textureFuncsService(),  backdropInfoService()};
 }
 
 void syncSceneTables(ServiceTables &tables, const Scene &scene) {

@@ -26,6 +26,8 @@ struct ServiceTables {
   LWEnvelopeFuncs envelopeFuncs;
   LWChannelInfo channelInfo;
   LWVParmFuncs vparmFuncs;
+  LWTextureFuncs textureFuncs;
+  LWBackdropInfo backdropInfo; // type zero until synced
 };
 
 // Each in its own file, named after the service.
@@ -42,6 +44,8 @@ LWObjectFuncs objectFuncsService();
 LWEnvelopeFuncs envelopeFuncsService(); // in host/params
 LWChannelInfo channelInfoService();     // in host/params
 LWVParmFuncs vparmFuncsService();       // in host/params
+LWTextureFuncs textureFuncsService();   // in host/textures
+LWBackdropInfo backdropInfoService();
 
 ServiceTables makeServiceTables();
 

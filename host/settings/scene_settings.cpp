@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "host/settings/light_list.h"
+#include "host/textures/texture_description.h"
 
 namespace umbrafold::host {
 namespace {
@@ -275,10 +276,13 @@ VariantParam *boostOf(Host &host, const Surface &surface,
   return nullptr;
 }
 
-std::string boostText(const VariantParam &boost) {
-  if (boost.state() & LWVPSF_ENV)
-    return "enveloped";
-  return formatNumber(boost.value[0] * 100);
+std::string boostText(const Host &host, const VariantParam &boost) {
+  std::string text = boost.state() & LWVPSF_ENV
+                         ? "enveloped"
+                         : formatNumber(boost.value[0] * 100);
+  if (boost.state() & LWVPSF_TEX)
+    text += ", textured: " + describeTexture(*boost.texture, &host.images());
+  return text;
 }
 
 // The surface's first shader with a settings table.
@@ -423,8 +427,8 @@ std::vector<SettingLine> SceneSettings::list() const {
       continue;
     const std::string prefix = "surface." + surface.name + ".";
     if (VariantParam *boost = boostOf(host_, surface, *shader))
-      lines.push_back({prefix + std::string(kBoostKey), boostText(*boost),
-                       "shadow boost [%]"});
+      lines.push_back({prefix + std::string(kBoostKey),
+                       boostText(host_, *boost), "shadow boost [%]"});
     if (auto table = readSettingsTable(*shader))
       listTable(prefix, *table, lines);
   }

@@ -138,6 +138,10 @@ public:
     return reinterpret_cast<LWSurfaceID>(&surfaces.back());
   }
   LWVParmFuncs &vparmFuncs() { return vparm_; }
+  // For tests that fill in more of the texture, channel and image services.
+  LWTextureFuncs &textureFuncs() { return texture_; }
+  LWChannelInfo &channelInfo() { return channel_; }
+  LWImageList &imageList() { return images_; }
 
 private:
   static FakeParamHost *&active() {
