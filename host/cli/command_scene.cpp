@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/cli/scene_source.h"
+#include "host/diagnostics/shadow_warnings.h"
 
 namespace umbrafold::host::cli {
 
@@ -21,6 +22,18 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
   }
   for (const std::string &w : report_.warnings)
     std::fprintf(stderr, "umbrafold: warning: %s\n", w.c_str());
+}
+
+void printShadowWarnings(CommandScene &loaded,
+                         const std::optional<std::string> &sceneFile,
+                         bool shadowsOnly) {
+  ShadowCheckOptions options;
+  options.shadowsOnly = shadowsOnly;
+  if (sceneFile)
+    options.sceneName = *sceneFile;
+  for (const ShadowWarning &w :
+       areaShadowWarnings(loaded.host(), loaded.plugins(), options))
+    std::fprintf(stderr, "umbrafold: warning: %s\n", w.message.c_str());
 }
 
 } // namespace umbrafold::host::cli

@@ -90,8 +90,8 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
   const std::string truncated =
       dir.write("truncated.scene", study.substr(0, study.size() / 2));
   const std::string unknownServer =
-      dir.write("unknown.scene",
-                replaced(study, "Mav_Umbrafold:Render", "Mav_Umbrafold:Glow"));
+      dir.write("unknown.scene", replaced(study, "\"Mav_Umbrafold:Render\"\n",
+                                          "\"Mav_Umbrafold:Glow\"\n"));
   dir.write("empty.gltf", R"({"asset": {"version": "2.0"}})");
   const std::string noMeshes = dir.write(
       "nomeshes.scene",
@@ -118,13 +118,110 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
       {{"bench", "--levels", "0"}, 2, "at least 1"},
       {{"info", dir.file("missing.p")}, 1, "missing.p"},
       {{"paint"}, 2, "unknown command"},
+      {{"render", "--size", "12"}, 2, "--size needs WIDTHxHEIGHT"},
+      {{"render", "--size", "8x8", "--scale", "2"}, 2, "not both"},
+      {{"render", "--progress=loud"}, 2, "bar, plain or none"},
+      {{"help", "paint"}, 2, "unknown command"},
   };
   for (const Case &c : cases) {
     const ToolRun run = umbrafold(c.args);
     EXPECT_EQ(run.status, c.status) << c.args[0] << ": " << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos)
         << c.args[0] << ": " << run.output;
+    // A usage error says the one thing and where help is, not all of it.
+    if (c.status == 2) {
+      EXPECT_EQ(run.output.find("usage:"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("--help"), std::string::npos) << run.output;
+    }
   }
+}
+
+TEST(Cli, VersionAndHelpOfACommand) {
+  const ToolRun version = umbrafold({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("umbrafold ", 0), 0u) << version.output;
+  const ToolRun help = umbrafold({"help", "set"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, umbrafold({"set", "--help"}).output);
+  EXPECT_NE(help.output.find("usage: umbrafold set"), std::string::npos);
+}
+
+// A quick look: a smaller frame, another sampling level and antialiasing,
+// plain progress lines, the totals at the end, and the file untouched.
+TEST(Cli, PreviewRendersWithoutChangingTheScene) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const auto before = fileBytes(scene);
+  const ToolRun run =
+      umbrafold({"render", scene, "--size", "40x30", "--level", "2", "--aa",
+                 "1", "--progress=plain", "-o", dir.file("quick.png")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const Image image = loadImageFile(dir.file("quick.png"));
+  EXPECT_EQ(image.width, 40);
+  EXPECT_EQ(image.height, 30);
+  for (const char *part : {"frame 1/1:", "area shadows", "100%", "s per frame",
+                           "shadow rays", "rays/s"})
+    EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  // 2 x 2 shadow rays per shadowed pixel: far fewer than 40 x 30 x 36.
+  EXPECT_EQ(fileBytes(scene), before);
+  const ToolRun none =
+      umbrafold({"render", scene, "--scale", "0.25", "--progress", "none", "-o",
+                 dir.file("q.png")});
+  ASSERT_EQ(none.status, 0) << none.output;
+  EXPECT_EQ(none.output.find("frame 1/1"), std::string::npos);
+  EXPECT_EQ(loadImageFile(dir.file("q.png")).width, 40);
+}
+
+// The tool finds its module beside itself, or in lib/umbrafold of its
+// prefix, and works from any folder.
+TEST(Cli, AMovedOrInstalledToolFindsItsModule) {
+  Folder dir;
+  const fs::path tool(UMBRAFOLD_TOOL);
+  const fs::path module = tool.parent_path() / "Mav_Umbrafold.p";
+  const fs::path beside = dir.path / "moved", prefix = dir.path / "prefix";
+  fs::create_directories(beside);
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "umbrafold");
+  fs::copy_file(tool, beside / "umbrafold");
+  fs::copy_file(module, beside / "Mav_Umbrafold.p");
+  fs::copy_file(tool, prefix / "bin" / "umbrafold");
+  fs::copy_file(module, prefix / "lib" / "umbrafold" / "Mav_Umbrafold.p");
+  const std::string scene = dir.write("study.scene", studyText());
+  for (const fs::path &copy :
+       {beside / "umbrafold", prefix / "bin" / "umbrafold"}) {
+    const std::string command = "cd " + quoted(dir.path.string()) + " && " +
+                                quoted(copy.string()) + " info 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(output.rfind(copy.parent_path().string(), 0) == 0 ||
+                  output.rfind((prefix / "lib").string(), 0) == 0,
+              true)
+        << output;
+    EXPECT_NE(output.find("Mav_Umbrafold:Render"), std::string::npos);
+  }
+}
+
+// Before rendering, the tool says why there would be no area shadows.
+TEST(Cli, RenderWarnsWhenAreaShadowsCannotAppear) {
+  Folder dir;
+  const std::string scene =
+      dir.write("own.scene", replaced(studyText(), "{ Shadow 0 }        #",
+                                      "{ Shadow 1 }        #"));
+  const ToolRun run = umbrafold(
+      {"render", scene, "--size", "16x12", "-o", dir.file("own.png")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("warning: light \"Lamp\" casts no area shadows: "
+                            "its own ray-traced shadows are on"),
+            std::string::npos)
+      << run.output;
+  const ToolRun show = umbrafold({"show", scene});
+  EXPECT_NE(show.output.find("(! own shadows on: ignored)"), std::string::npos)
+      << show.output;
 }
 
 // A stored block the Render filter cannot use is skipped with a warning:
@@ -220,6 +317,51 @@ TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Mrays/s"), std::string::npos);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4);
+}
+
+} // namespace
+} // namespace umbrafold::host
+
+namespace umbrafold::host {
+namespace {
+
+// The scene-format page's example, as a new user takes it: copied, its
+// light switched on with set, rendered: a soft shadow under the ball.
+TEST(Cli, TheSceneFormatPagesExampleRendersSoftShadows) {
+  Folder dir;
+  const auto page = fileBytes(sourceDir() / "docs" / "scene-format.md");
+  const std::string text(page.begin(), page.end());
+  const size_t begin = text.find("```\n{ Scene") + 4;
+  const size_t end = text.find("```", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string scene =
+      dir.write("lamp.scene", text.substr(begin, end - begin));
+  const ToolRun set = umbrafold(
+      {"set", scene, "light.Lamp.area_shadow=on", "light.Lamp.size=1.5"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  EXPECT_EQ(set.output.find("warning"), std::string::npos) << set.output;
+  const ToolRun render = umbrafold(
+      {"render", scene, "--size", "160x120", "-o", dir.file("lamp.png")});
+  ASSERT_EQ(render.status, 0) << render.output;
+  EXPECT_EQ(render.output.find("warning"), std::string::npos) << render.output;
+  // Along the row through the shadow under the ball: lit floor, a
+  // penumbra, a dark core.
+  const Image image = loadImageFile(dir.file("lamp.png"));
+  float darkest = 1, brightest = 0;
+  int between = 0;
+  const int y = 63; // through the shadow's core
+  for (int x = 0; x < image.width; ++x) {
+    const float v = image.rgba[(size_t(y) * image.width + x) * 4];
+    darkest = std::min(darkest, v);
+    brightest = std::max(brightest, v);
+  }
+  for (int x = 0; x < image.width; ++x) {
+    const float v = image.rgba[(size_t(y) * image.width + x) * 4];
+    between += v > darkest + 0.2f * (brightest - darkest) &&
+               v < brightest - 0.2f * (brightest - darkest);
+  }
+  EXPECT_LT(darkest, 0.5f * brightest);
+  EXPECT_GE(between, 4); // soft: a gradual edge, not a step
 }
 
 } // namespace
