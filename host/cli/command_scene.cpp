@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/cli/module_path.h"
 #include "host/cli/scene_source.h"
 #include "host/diagnostics/shadow_warnings.h"
 
@@ -13,8 +14,14 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
   SceneLoadOptions options{ModuleFile::open(modulePath), &host_.images(),
                            nullptr};
   if (path) {
-    bytes_ = readSceneFile(*path);
-    report_ = loadCommandLineSceneFile(*path, bytes_, host_.scene(), plugins_,
+    std::string file = *path;
+    if (const auto installed = installedSceneFile(file)) {
+      std::fprintf(stderr, "umbrafold: reading the installed %s\n",
+                   installed->c_str());
+      file = *installed;
+    }
+    bytes_ = readSceneFile(file);
+    report_ = loadCommandLineSceneFile(file, bytes_, host_.scene(), plugins_,
                                        options);
   } else {
     report_ =

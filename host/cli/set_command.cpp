@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
+#include "host/cli/module_path.h"
 #include "host/cli/setting_lines.h"
 #include "host/settings/scene_settings.h"
 
@@ -78,6 +80,11 @@ std::vector<SettingLine> linesOf(const SceneSettings &settings,
 }
 
 int run(const SetOptions &o) {
+  if (!o.output && installedSceneFile(o.scene))
+    throw std::runtime_error(
+        o.scene + " is no file here, and the installed copy (" +
+        *installedSceneFile(o.scene) +
+        ") is not changed in place: give -o for the changed copy");
   CommandScene loaded(o.scene, o.module);
   SceneSettings settings(loaded.host(), loaded.plugins());
   std::vector<PluginInstance *> changed;
@@ -90,8 +97,10 @@ int run(const SetOptions &o) {
   namespace fs = std::filesystem;
   const fs::path outFolder = fs::absolute(output).parent_path();
   // Written into another folder, the file's paths are made to fit there.
+  const fs::path source =
+      fs::absolute(installedSceneFile(o.scene).value_or(o.scene));
   const fs::path moved =
-      outFolder == fs::absolute(o.scene).parent_path() ? fs::path() : outFolder;
+      outFolder == source.parent_path() ? fs::path() : outFolder;
   if (loaded.report().mode == IoMode::Text)
     replaceFile(output, rewritePluginData(loaded.fileBytes(), loaded.report(),
                                           changed, moved));

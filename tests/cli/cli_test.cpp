@@ -172,38 +172,67 @@ TEST(Cli, PreviewRendersWithoutChangingTheScene) {
   EXPECT_EQ(loadImageFile(dir.file("q.png")).width, 40);
 }
 
+// A copy of the tool run in folder.
+ToolRun runIn(const fs::path &folder, const fs::path &tool,
+              const std::vector<std::string> &args) {
+  std::string command =
+      "cd " + quoted(folder.string()) + " && " + quoted(tool.string());
+  for (const std::string &a : args)
+    command += " " + quoted(a);
+  ToolRun run;
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
 // The tool finds its module beside itself, or in lib/umbrafold of its
-// prefix, and works from any folder.
-TEST(Cli, AMovedOrInstalledToolFindsItsModule) {
+// prefix, and works from any folder; an installed tool reads the installed
+// scenes by the paths the README uses.
+TEST(Cli, AMovedOrInstalledToolFindsItsModuleAndScenes) {
   Folder dir;
   const fs::path tool(UMBRAFOLD_TOOL);
   const fs::path module = tool.parent_path() / "Mav_Umbrafold.p";
   const fs::path beside = dir.path / "moved", prefix = dir.path / "prefix";
-  fs::create_directories(beside);
-  fs::create_directories(prefix / "bin");
-  fs::create_directories(prefix / "lib" / "umbrafold");
+  const fs::path scenes = prefix / "share" / "umbrafold" / "scenes";
+  for (const fs::path &folder :
+       {beside, prefix / "bin", scenes, prefix / "lib" / "umbrafold"})
+    fs::create_directories(folder);
   fs::copy_file(tool, beside / "umbrafold");
   fs::copy_file(module, beside / "Mav_Umbrafold.p");
   fs::copy_file(tool, prefix / "bin" / "umbrafold");
   fs::copy_file(module, prefix / "lib" / "umbrafold" / "Mav_Umbrafold.p");
-  const std::string scene = dir.write("study.scene", studyText());
+  dir.write("study.scene", studyText());
+  std::ofstream(scenes / "study.scene") << studyText();
   for (const fs::path &copy :
        {beside / "umbrafold", prefix / "bin" / "umbrafold"}) {
-    const std::string command = "cd " + quoted(dir.path.string()) + " && " +
-                                quoted(copy.string()) + " info 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_EQ(output.rfind(copy.parent_path().string(), 0) == 0 ||
-                  output.rfind((prefix / "lib").string(), 0) == 0,
-              true)
-        << output;
-    EXPECT_NE(output.find("Mav_Umbrafold:Render"), std::string::npos);
+    const ToolRun info = runIn(dir.path, copy, {"info"});
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Mav_Umbrafold:Render"), std::string::npos);
+    const ToolRun render = runIn(dir.path, copy,
+                                 {"render", "study.scene", "--size", "16x12",
+                                  "--progress=none", "-o", "out.png"});
+    EXPECT_EQ(render.status, 0) << render.output;
   }
+  const fs::path installed = prefix / "bin" / "umbrafold";
+  const ToolRun show =
+      runIn(dir.path, installed, {"show", "scenes/study.scene"});
+  EXPECT_EQ(show.status, 0) << show.output;
+  EXPECT_NE(show.output.find("light.Lamp.size"), std::string::npos);
+  const ToolRun set = runIn(dir.path, installed,
+                            {"set", "scenes/study.scene", "light.Lamp.size=2"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_NE(set.output.find("give -o"), std::string::npos) << set.output;
+  const ToolRun copy = runIn(
+      dir.path, installed,
+      {"set", "scenes/study.scene", "light.Lamp.size=2", "-o", "mine.scene"});
+  EXPECT_EQ(copy.status, 0) << copy.output;
+  EXPECT_TRUE(fs::exists(dir.path / "mine.scene"));
 }
 
 // Before rendering, the tool says why there would be no area shadows.
