@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/module_path.h"
+
 namespace umbrafold::host::cli {
 
 using Args = std::vector<std::string>;
@@ -37,7 +39,7 @@ private:
 // built-in demo scene) and the module file.
 struct SceneArguments {
   std::optional<std::string> scene;
-  std::string module = UMBRAFOLD_DEFAULT_MODULE;
+  std::string module = defaultModulePath();
 
   // Takes a, which in just returned, as one of these: --module FILE or the
   // scene. Throws UsageError for an unknown option or a second scene.

@@ -1,6 +1,7 @@
 // What every command does around its work: --help prints its usage;
-// arguments that make no sense print the message and the usage and exit
-// with status 2; work that fails prints the message and exits with 1.
+// arguments that make no sense print the one thing that was wrong and a
+// hint to --help, and exit with status 2; work that fails prints the message
+// and exits with 1.
 #pragma once
 
 #include <cstdio>
@@ -22,7 +23,8 @@ int runCommand(const Args &args, const char *name, const char *usage,
   try {
     options = parse(args);
   } catch (const UsageError &e) {
-    std::fprintf(stderr, "umbrafold %s: %s\n\n%s", name, e.what(), usage);
+    std::fprintf(stderr, "umbrafold %s: %s\nTry 'umbrafold %s --help'.\n", name,
+                 e.what(), name);
     return 2;
   }
   try {

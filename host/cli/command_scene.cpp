@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "host/cli/module_path.h"
 #include "host/cli/scene_source.h"
+#include "host/diagnostics/shadow_warnings.h"
 
 namespace umbrafold::host::cli {
 
@@ -12,8 +14,14 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
   SceneLoadOptions options{ModuleFile::open(modulePath), &host_.images(),
                            nullptr};
   if (path) {
-    bytes_ = readSceneFile(*path);
-    report_ = loadCommandLineSceneFile(*path, bytes_, host_.scene(), plugins_,
+    std::string file = *path;
+    if (const auto installed = installedSceneFile(file)) {
+      std::fprintf(stderr, "umbrafold: reading the installed %s\n",
+                   installed->c_str());
+      file = *installed;
+    }
+    bytes_ = readSceneFile(file);
+    report_ = loadCommandLineSceneFile(file, bytes_, host_.scene(), plugins_,
                                        options);
   } else {
     report_ =
@@ -21,6 +29,18 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
   }
   for (const std::string &w : report_.warnings)
     std::fprintf(stderr, "umbrafold: warning: %s\n", w.c_str());
+}
+
+void printShadowWarnings(CommandScene &loaded,
+                         const std::optional<std::string> &sceneFile,
+                         bool shadowsOnly) {
+  ShadowCheckOptions options;
+  options.shadowsOnly = shadowsOnly;
+  if (sceneFile)
+    options.sceneName = *sceneFile;
+  for (const ShadowWarning &w :
+       areaShadowWarnings(loaded.host(), loaded.plugins(), options))
+    std::fprintf(stderr, "umbrafold: warning: %s\n", w.message.c_str());
 }
 
 } // namespace umbrafold::host::cli

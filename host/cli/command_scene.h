@@ -36,4 +36,10 @@ private:
   std::vector<uint8_t> bytes_;
 };
 
+// Prints to the standard error why the scene would show no area shadows
+// (host/diagnostics/shadow_warnings.h), each cause once.
+void printShadowWarnings(CommandScene &loaded,
+                         const std::optional<std::string> &sceneFile,
+                         bool shadowsOnly);
+
 } // namespace umbrafold::host::cli

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "host/cli/commands.h"
+#include "host/cli/module_path.h"
 #include "host/loader/module_file.h"
 
 namespace umbrafold::host::cli {
@@ -10,8 +11,9 @@ constexpr char infoHelp[] =
     "usage: umbrafold info [MODULE]\n"
     "\n"
     "Loads a module file and lists the servers it offers.\n"
-    "MODULE defaults to the module this build produced:\n"
-    "  " UMBRAFOLD_DEFAULT_MODULE "\n";
+    "MODULE defaults to Mav_Umbrafold.p beside the umbrafold tool, else in\n"
+    "the lib/umbrafold folder of the prefix it is installed in, else the\n"
+    "one the build made.\n";
 } // namespace
 
 int infoCommand(const Args &args) {
@@ -20,10 +22,13 @@ int infoCommand(const Args &args) {
     return 0;
   }
   if (args.size() > 1) {
-    std::fputs(infoHelp, stderr);
+    std::fprintf(stderr,
+                 "umbrafold info: one module file at most, not %zu\n"
+                 "Try 'umbrafold info --help'.\n",
+                 args.size());
     return 2;
   }
-  std::string path = args.empty() ? UMBRAFOLD_DEFAULT_MODULE : args[0];
+  std::string path = args.empty() ? defaultModulePath() : args[0];
   try {
     auto module = ModuleFile::open(path);
     std::printf("%s\n", module->path().c_str());

@@ -16,8 +16,10 @@ constexpr char usage[] =
     "  bench [SCENE]          time the area shadows over sampling levels and\n"
     "                         thread counts\n"
     "  info [MODULE]          list the servers of a module file\n"
+    "  help [COMMAND]         this text, or a command's options\n"
     "\n"
-    "Run 'umbrafold COMMAND --help' for a command's options.\n";
+    "Run 'umbrafold help COMMAND' (or 'umbrafold COMMAND --help') for a\n"
+    "command's options, 'umbrafold --version' for the version.\n";
 
 struct Command {
   const char *name;
@@ -28,19 +30,43 @@ struct Command {
 
 int main(int argc, char **argv) {
   using namespace umbrafold::host::cli;
-  if (argc < 2 || !std::strcmp(argv[1], "--help") ||
-      !std::strcmp(argv[1], "-h")) {
-    std::fputs(usage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
   const Command commands[] = {{"render", renderCommand},
                               {"show", showCommand},
                               {"set", setCommand},
                               {"bench", benchCommand},
                               {"info", infoCommand}};
-  for (const Command &c : commands)
-    if (!std::strcmp(argv[1], c.name))
-      return c.run(Args(argv + 2, argv + argc));
-  std::fprintf(stderr, "umbrafold: unknown command '%s'\n\n%s", argv[1], usage);
-  return 2;
+  auto find = [&](const char *name) -> const Command * {
+    for (const Command &c : commands)
+      if (!std::strcmp(name, c.name))
+        return &c;
+    return nullptr;
+  };
+  auto unknown = [](const char *name) {
+    std::fprintf(stderr,
+                 "umbrafold: unknown command '%s'\n"
+                 "Try 'umbrafold --help' for the commands.\n",
+                 name);
+    return 2;
+  };
+  if (argc < 2) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  const char *first = argv[1];
+  if (!std::strcmp(first, "--help") || !std::strcmp(first, "-h") ||
+      (!std::strcmp(first, "help") && argc == 2)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (!std::strcmp(first, "--version")) {
+    std::printf("umbrafold %s\n", UMBRAFOLD_VERSION);
+    return 0;
+  }
+  if (!std::strcmp(first, "help")) {
+    const Command *c = find(argv[2]);
+    return c ? c->run({"--help"}) : unknown(argv[2]);
+  }
+  if (const Command *c = find(first))
+    return c->run(Args(argv + 2, argv + argc));
+  return unknown(first);
 }

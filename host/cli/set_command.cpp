@@ -1,11 +1,14 @@
 // umbrafold set: changes the module's settings in a scene file.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
+#include "host/cli/module_path.h"
 #include "host/cli/setting_lines.h"
 #include "host/settings/scene_settings.h"
 
@@ -19,8 +22,13 @@ constexpr char setHelp[] =
     "Changes settings of the module's plug-ins in a scene file and writes\n"
     "the file back, or to OUT. A text scene file keeps its layout and its\n"
     "comments: only the stored data of the plug-ins that changed is\n"
-    "rewritten. A binary scene file is written anew. The file is replaced\n"
-    "whole, so a failed write leaves it as it was.\n"
+    "rewritten, and items without an ID block get one, so that the stored\n"
+    "settings stay with their items when the file is edited. Comments\n"
+    "inside a rewritten block stay on the lines they were on. Written to\n"
+    "another folder with -o, the file's image and model paths are changed\n"
+    "to name the same files from there. A binary scene file is written\n"
+    "anew. The file is replaced whole, so a failed write leaves it as it\n"
+    "was.\n"
     "\n"
     "  umbrafold set scenes/demo.scene light.Spot.size=2 Render.rtype=still\n"
     "\n"
@@ -30,7 +38,7 @@ struct SetOptions {
   std::string scene;
   std::vector<std::string> assignments;
   std::optional<std::string> output;
-  std::string module = UMBRAFOLD_DEFAULT_MODULE;
+  std::string module = defaultModulePath();
 };
 
 SetOptions parse(const Args &args) {
@@ -72,6 +80,11 @@ std::vector<SettingLine> linesOf(const SceneSettings &settings,
 }
 
 int run(const SetOptions &o) {
+  if (!o.output && installedSceneFile(o.scene))
+    throw std::runtime_error(
+        o.scene + " is no file here, and the installed copy (" +
+        *installedSceneFile(o.scene) +
+        ") is not changed in place: give -o for the changed copy");
   CommandScene loaded(o.scene, o.module);
   SceneSettings settings(loaded.host(), loaded.plugins());
   std::vector<PluginInstance *> changed;
@@ -81,14 +94,22 @@ int run(const SetOptions &o) {
       changed.push_back(instance);
   }
   const std::string output = o.output.value_or(o.scene);
+  namespace fs = std::filesystem;
+  const fs::path outFolder = fs::absolute(output).parent_path();
+  // Written into another folder, the file's paths are made to fit there.
+  const fs::path source =
+      fs::absolute(installedSceneFile(o.scene).value_or(o.scene));
+  const fs::path moved =
+      outFolder == source.parent_path() ? fs::path() : outFolder;
   if (loaded.report().mode == IoMode::Text)
     replaceFile(output, rewritePluginData(loaded.fileBytes(), loaded.report(),
-                                          changed));
+                                          changed, moved));
   else
     saveScene(output, IoMode::Binary, loaded.scene(), loaded.plugins(),
               &loaded.host().images());
   printSettings(linesOf(settings, o.assignments));
   std::printf("wrote %s\n", output.c_str());
+  printShadowWarnings(loaded, output, false);
   return 0;
 }
 

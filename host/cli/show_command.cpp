@@ -6,6 +6,7 @@
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
 #include "host/cli/setting_lines.h"
+#include "host/diagnostics/shadow_warnings.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
@@ -22,6 +23,7 @@ constexpr char showHelp[] =
     "  surface.NAME.KEY  a surface's shader setting (surface.Floor.trace_f)\n"
     "\n"
     "Switches are on or off, choices by name; percentages in percent.\n"
+    "Lines marked (!) will not work as set; the reasons follow the list.\n"
     "Change them with 'umbrafold set' or 'umbrafold render --set'.\n";
 
 SceneArguments parse(const Args &args) {
@@ -34,10 +36,21 @@ SceneArguments parse(const Args &args) {
 
 int run(const SceneArguments &o) {
   CommandScene loaded(o.scene, o.module);
-  const auto lines = SceneSettings(loaded.host(), loaded.plugins()).list();
+  auto lines = SceneSettings(loaded.host(), loaded.plugins()).list();
+  ShadowCheckOptions check;
+  if (o.scene)
+    check.sceneName = *o.scene;
+  const auto warnings =
+      areaShadowWarnings(loaded.host(), loaded.plugins(), check);
+  for (SettingLine &line : lines)
+    for (const ShadowWarning &w : warnings)
+      if (w.key == line.key)
+        line.about += "  (! " + w.mark + ")";
   if (lines.empty())
     std::printf("the scene holds no settings of the module's plug-ins\n");
   printSettings(lines);
+  for (const ShadowWarning &w : warnings)
+    std::printf("! %s\n", w.message.c_str());
   return 0;
 }
 

@@ -103,6 +103,36 @@ Renderer::Renderer(Host &host, std::vector<PixelFilter> filters,
                    RenderSettings settings)
     : host_(host), filters_(std::move(filters)), settings_(settings) {}
 
+std::vector<double> Renderer::passWeights(const FrameStatistics &last) const {
+  std::vector<double> weights(filters_.size() + 1, 1.0);
+  if (last.filters.size() != filters_.size() || last.seconds() <= 0)
+    return weights;
+  weights[0] = last.shading.seconds;
+  for (size_t i = 0; i < filters_.size(); ++i)
+    weights[i + 1] = last.filters[i].seconds;
+  return weights;
+}
+
+RenderSettings Renderer::forPass(size_t pass,
+                                 const std::vector<double> &weights) const {
+  RenderSettings settings = settings_;
+  if (!settings_.frameProgress)
+    return settings;
+  double before = 0, total = 0;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    before += i < pass ? weights[i] : 0;
+    total += weights[i];
+  }
+  const double weight = weights[pass];
+  settings.progress = [=, passProgress = settings_.progress,
+                       frameProgress = settings_.frameProgress](double done) {
+    if (passProgress)
+      passProgress(done);
+    frameProgress(int(pass), total > 0 ? (before + done * weight) / total : 1);
+  };
+  return settings;
+}
+
 double Renderer::frameTime(int frame) const {
   const double fps = host_.scene().framesPerSecond;
   return fps > 0 ? frame / fps : 0.0;
@@ -119,12 +149,14 @@ void Renderer::render(int first, int last, const FrameSink &sink) {
     session.newTime(number, time);
     const RenderWorld world(host_.scene(), time);
     Frame frame;
+    const std::vector<double> weights = passWeights(statistics_);
     statistics_ = {};
     statistics_.shading =
-        measured([&] { frame = renderFrame(world, settings_); });
-    for (const PixelFilter &filter : filters_)
-      statistics_.filters.push_back(
-          measured([&] { runPixelFilter(world, filter, frame, settings_); }));
+        measured([&] { frame = renderFrame(world, forPass(0, weights)); });
+    for (size_t i = 0; i < filters_.size(); ++i)
+      statistics_.filters.push_back(measured([&] {
+        runPixelFilter(world, filters_[i], frame, forPass(i + 1, weights));
+      }));
     if (sink)
       sink(number, frame);
   }

@@ -67,6 +67,13 @@ private:
   Host &host_;
   std::vector<PixelFilter> filters_;
   RenderSettings settings_;
+  // Each pass's share of a frame: as long as it took in the last frame,
+  // else all alike.
+  std::vector<double> passWeights(const FrameStatistics &last) const;
+  // The settings of pass (0 the frame, 1 on the filters), with progress
+  // also told to frameProgress.
+  RenderSettings forPass(size_t pass, const std::vector<double> &weights) const;
+
   FrameStatistics statistics_;
 };
 

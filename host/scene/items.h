@@ -21,6 +21,9 @@ struct Item {
   std::string name;
   LWItemID parent = LWITEM_NULL;
   Transform motion;
+  // The model file an Import block brought it from; empty when none did.
+  // Saving writes the Import again rather than the item's geometry.
+  std::string importedFrom;
 };
 
 // A bone; its parent is its object unless set otherwise.
@@ -52,6 +55,9 @@ struct Object : Item {
   std::vector<std::string> surfaceNames;
   // Weight maps by name: one value per point of mesh, in point order.
   std::map<std::string, std::vector<float>> weightMaps;
+  // The model files whose meshes make the whole mesh, in order; empty when
+  // any geometry came from elsewhere. Saving writes these references.
+  std::vector<std::string> modelFiles;
 
   bool excludes(LWItemID light) const {
     return std::find(excludedLights.begin(), excludedLights.end(), light) !=

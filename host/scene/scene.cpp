@@ -12,23 +12,48 @@ constexpr LWItemID kLightBase = 0x20000000;
 constexpr LWItemID kCameraBase = 0x30000000;
 constexpr LWItemID kBoneBase = 0x40000000;
 
+constexpr LWItemID kTypeMask = 0xF0000000;
+constexpr LWItemID kTypeSpan =
+    0x10000000; // IDs of one type lie below base + this
+
+using Positions = std::map<LWItemID, std::size_t>;
+
+// The highest ID of the type of base that positions hold; base for none.
+LWItemID highestId(const Positions &positions, LWItemID base) {
+  auto above = positions.lower_bound(base + kTypeSpan);
+  if (above == positions.begin())
+    return base;
+  --above;
+  return above->first > base ? above->first : base;
+}
+
 template <class T>
-T &append(std::deque<T> &items, LWItemID base, LWItemType type,
-          std::string name) {
-  if (items.size() >= Scene::kMaxItemsPerType)
+T &append(std::deque<T> &items, Positions &positions, LWItemID base,
+          LWItemType type, std::string name) {
+  const LWItemID id = highestId(positions, base) + 1;
+  if (items.size() >= Scene::kMaxItemsPerType ||
+      id - base > Scene::kMaxItemsPerType)
     throw std::length_error("too many scene items of one type");
   T &item = items.emplace_back();
-  item.id = base + static_cast<LWItemID>(items.size());
+  item.id = id;
   item.type = type;
   item.name = std::move(name);
+  positions[id] = items.size() - 1;
   return item;
 }
 
-// The item with that ID in a deque of one type, or null.
-template <class T> T *byId(std::deque<T> &items, LWItemID base, LWItemID id) {
-  if (id <= base || id - base > items.size())
+// The item with that ID in a deque of one type, or null. Items made in
+// order stand at their number; renumbered ones are found through positions.
+template <class T>
+T *byId(std::deque<T> &items, const Positions &positions, LWItemID base,
+        LWItemID id) {
+  if ((id & kTypeMask) != base || id == base)
     return nullptr;
-  return &items[id - base - 1];
+  const std::size_t index = id - base - 1;
+  if (index < items.size() && items[index].id == id)
+    return &items[index];
+  auto found = positions.find(id);
+  return found == positions.end() ? nullptr : &items[found->second];
 }
 
 template <class T>
@@ -42,34 +67,46 @@ LWItemID firstNamed(const std::deque<T> &items, std::string_view name) {
 } // namespace
 
 Object &Scene::addObject(std::string itemName) {
-  return append(objects_, kObjectBase, LWI_OBJECT, std::move(itemName));
+  return append(objects_, positions_, kObjectBase, LWI_OBJECT,
+                std::move(itemName));
 }
 
 Light &Scene::addLight(std::string itemName, int lightType) {
-  Light &light = append(lights_, kLightBase, LWI_LIGHT, std::move(itemName));
+  Light &light =
+      append(lights_, positions_, kLightBase, LWI_LIGHT, std::move(itemName));
   light.lightType = lightType;
   return light;
 }
 
 Camera &Scene::addCamera(std::string itemName) {
-  return append(cameras_, kCameraBase, LWI_CAMERA, std::move(itemName));
+  return append(cameras_, positions_, kCameraBase, LWI_CAMERA,
+                std::move(itemName));
 }
 
 Bone *Scene::addBone(LWItemID objectId, std::string itemName) {
   Object *owner = object(objectId);
   if (!owner)
     return nullptr;
-  Bone &bone = append(bones_, kBoneBase, LWI_BONE, std::move(itemName));
+  Bone &bone =
+      append(bones_, positions_, kBoneBase, LWI_BONE, std::move(itemName));
   bone.object = objectId;
   bone.parent = objectId;
   owner->bones.push_back(bone.id);
   return &bone;
 }
 
-Object *Scene::object(LWItemID id) { return byId(objects_, kObjectBase, id); }
-Light *Scene::light(LWItemID id) { return byId(lights_, kLightBase, id); }
-Camera *Scene::camera(LWItemID id) { return byId(cameras_, kCameraBase, id); }
-Bone *Scene::bone(LWItemID id) { return byId(bones_, kBoneBase, id); }
+Object *Scene::object(LWItemID id) {
+  return byId(objects_, positions_, kObjectBase, id);
+}
+Light *Scene::light(LWItemID id) {
+  return byId(lights_, positions_, kLightBase, id);
+}
+Camera *Scene::camera(LWItemID id) {
+  return byId(cameras_, positions_, kCameraBase, id);
+}
+Bone *Scene::bone(LWItemID id) {
+  return byId(bones_, positions_, kBoneBase, id);
+}
 
 const Object *Scene::object(LWItemID id) const {
   return const_cast<Scene *>(this)->object(id);
@@ -132,8 +169,66 @@ LWItemID Scene::nextItem(LWItemID id) const {
     auto at = std::find(ids.begin(), ids.end(), id);
     return at != ids.end() && at + 1 != ids.end() ? *(at + 1) : LWITEM_NULL;
   }
-  // Within a type, IDs count up in the order of addition.
-  return item(id) && item(id + 1) ? id + 1 : LWITEM_NULL;
+  auto next = [&](const auto &items) {
+    auto at = positions_.find(id);
+    return at != positions_.end() && at->second + 1 < items.size()
+               ? items[at->second + 1].id
+               : LWITEM_NULL;
+  };
+  switch (id & kTypeMask) {
+  case kObjectBase:
+    return object(id) ? next(objects_) : LWITEM_NULL;
+  case kLightBase:
+    return light(id) ? next(lights_) : LWITEM_NULL;
+  case kCameraBase:
+    return camera(id) ? next(cameras_) : LWITEM_NULL;
+  default:
+    return LWITEM_NULL;
+  }
+}
+
+bool Scene::renumberItems(const std::map<LWItemID, LWItemID> &newIds) {
+  auto renamed = [&](LWItemID id) {
+    auto found = newIds.find(id);
+    return found == newIds.end() ? id : found->second;
+  };
+  for (const auto &[from, to] : newIds)
+    if ((from & kTypeMask) != (to & kTypeMask) || to == (to & kTypeMask) ||
+        to - (to & kTypeMask) > kMaxItemsPerType)
+      return false;
+  Positions positions;
+  bool unique = true;
+  auto place = [&](auto &items) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      unique = positions.emplace(renamed(items[i].id), i).second && unique;
+  };
+  place(objects_);
+  place(lights_);
+  place(cameras_);
+  place(bones_);
+  if (!unique)
+    return false;
+  auto update = [&](auto &items) {
+    for (Item &item : items) {
+      item.id = renamed(item.id);
+      item.parent = renamed(item.parent);
+    }
+  };
+  update(objects_);
+  update(lights_);
+  update(cameras_);
+  update(bones_);
+  for (Object &object : objects_) {
+    for (LWItemID &bone : object.bones)
+      bone = renamed(bone);
+    for (LWItemID &light : object.excludedLights)
+      light = renamed(light);
+  }
+  for (Bone &bone : bones_)
+    bone.object = renamed(bone.object);
+  renderCamera_ = renamed(renderCamera_);
+  positions_ = std::move(positions);
+  return true;
 }
 
 LWItemID Scene::itemByName(std::string_view itemName, LWItemType type) const {

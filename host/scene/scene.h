@@ -1,9 +1,12 @@
 // The reference host's scene: items in order per type, with stable IDs, and
 // the render settings.
 //
-// Item IDs encode type and creation number n (from 1): objects 0x10000000+n,
-// lights 0x20000000+n, cameras 0x30000000+n, bones 0x40000000+n. They are
-// never 0 and stay clear of the radiosity pseudo-item 0x21000000.
+// Item IDs encode type and number n (from 1): objects 0x10000000+n, lights
+// 0x20000000+n, cameras 0x30000000+n, bones 0x40000000+n. They are never 0
+// and stay clear of the radiosity pseudo-item 0x21000000. A new item gets
+// the number after the highest of its type; renumberItems gives items the
+// numbers a scene file stored for them, so that plug-in data naming an item
+// by its ID still names it after the file was edited.
 //
 // Items live in deques: references to items stay valid as more are added.
 // The scene is not changed while a frame renders, so concurrent reads need no
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -26,12 +30,28 @@ struct Fog {
   Vec3 color{0.5, 0.5, 0.5};
 };
 
+// An Import block as the scene file gave it, for saving it again.
+struct SceneImport {
+  std::string file; // absolute
+  bool cameras = true;
+  bool lights = true;
+};
+
 class Scene {
 public:
   // Any item type, for itemByName.
   static constexpr LWItemType kAnyType = -1;
   // Most items of one type.
   static constexpr uint32_t kMaxItemsPerType = 0x00FFFFFF;
+  static constexpr int kTypeShift = 28;
+  static constexpr uint32_t kMaxNumberMask = (1u << kTypeShift) - 1;
+
+  // An item's number within its type, and the ID of number n of a type
+  // (LWI_OBJECT to LWI_BONE; n from 1 to kMaxItemsPerType).
+  static uint32_t itemNumber(LWItemID id) { return id & kMaxNumberMask; }
+  static LWItemID itemId(LWItemType type, uint32_t n) {
+    return (static_cast<LWItemID>(type + 1) << kTypeShift) + n;
+  }
 
   std::string name;
   std::string fileName;
@@ -45,6 +65,7 @@ public:
   Vec3 ambientColor{1, 1, 1};
   double ambientIntensity = 0.25;
   Fog fog;
+  std::vector<SceneImport> imports;
 
   // Each appends an item and returns it. Throws std::length_error past
   // kMaxItemsPerType items of a type.
@@ -95,6 +116,11 @@ public:
   // for a parent that would make a cycle.
   bool setParent(LWItemID child, LWItemID parent);
 
+  // Gives items new IDs (old ID to new ID; items not named keep theirs)
+  // and updates every reference between items. Refused (false, nothing
+  // changed) when an ID would be held twice or would change an item's type.
+  bool renumberItems(const std::map<LWItemID, LWItemID> &newIds);
+
   // The camera that renders: the one chosen, else the first; 0 for none.
   LWItemID renderCamera() const;
   // Chooses the render camera; 0 or an unknown ID falls back to the first.
@@ -115,6 +141,9 @@ private:
   std::deque<Camera> cameras_;
   std::deque<Bone> bones_;
   LWItemID renderCamera_ = LWITEM_NULL;
+  // Where each item stands in its type's deque, for IDs that are not in
+  // creation order.
+  std::map<LWItemID, std::size_t> positions_;
 };
 
 } // namespace umbrafold::host

@@ -1,6 +1,7 @@
 #include "host/scenefile/block_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -104,7 +105,7 @@ std::optional<FilePosition> BlockReader::enter(const BlockList &list,
   const std::size_t from = state_.offset();
   const LWID id = api()->findBlk(api(), list.data());
   if (id == 0) {
-    auto corrupt = reportPassed(from, state_.offset(), passed);
+    auto corrupt = reportPassed(from, state_.offset(), passed, list);
     api()->endBlk(api());
     if (corrupt && !corruptWarning)
       fail("corrupt block data", positionOf(*corrupt));
@@ -114,13 +115,13 @@ std::optional<FilePosition> BlockReader::enter(const BlockList &list,
   }
   const std::size_t content = state_.offset();
   if (text()) {
-    reportPassed(from, content, passed);
+    reportPassed(from, content, passed, list);
     entered_.push_back({id, 0});
     // The name token ends just before the content: its line is the block's.
     return positionOf(content - 1);
   }
   const std::size_t start = content - kHeaderSize;
-  reportPassed(from, start, passed);
+  reportPassed(from, start, passed, list);
   const std::size_t length = loadBigEndian(bytes_.data() + content - 4, 4);
   entered_.push_back({id, content + length});
   return positionOf(start);
@@ -172,18 +173,43 @@ std::size_t BlockReader::textBlockClose() const {
   }
 }
 
+std::pair<std::size_t, std::size_t>
+BlockReader::tokenAt(std::size_t offset) const {
+  const Token t = text::scanToken(bytes_, offset);
+  return {t.begin, t.end};
+}
+
+std::size_t BlockReader::lineEnd(std::size_t offset) const {
+  std::size_t end = std::min(offset, bytes_.size());
+  while (end < bytes_.size() && bytes_[end] != '\n')
+    ++end;
+  return end;
+}
+
+std::string BlockReader::lineIndent(std::size_t offset) const {
+  std::size_t start = std::min(offset, bytes_.size());
+  while (start > 0 && bytes_[start - 1] != '\n')
+    --start;
+  std::size_t end = start;
+  while (end < bytes_.size() && (bytes_[end] == ' ' || bytes_[end] == '\t'))
+    ++end;
+  return {bytes_.begin() + start, bytes_.begin() + end};
+}
+
 void BlockReader::expectBlockEnd(const char *what) const {
   if (contentLeft())
     fail(std::string("unexpected value in ") + what);
 }
 
-std::optional<std::size_t>
-BlockReader::reportPassed(std::size_t from, std::size_t to, Passed passed) {
+std::optional<std::size_t> BlockReader::reportPassed(std::size_t from,
+                                                     std::size_t to,
+                                                     Passed passed,
+                                                     const BlockList &known) {
   if (to <= from)
     return std::nullopt;
   if (!text())
     return reportPassedBinary(from, to, passed);
-  reportPassedText(from, to, passed);
+  reportPassedText(from, to, passed, known);
   return std::nullopt;
 }
 
@@ -205,11 +231,48 @@ std::optional<std::size_t> BlockReader::reportPassedBinary(std::size_t from,
   return std::nullopt;
 }
 
+namespace {
+
+// How many single-letter edits turn a into b, letter case ignored.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const std::size_t next =
+          std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = row[j];
+      row[j] = next;
+    }
+  }
+  return row[b.size()];
+}
+
+} // namespace
+
+std::string didYouMean(std::string_view name, const BlockList &known) {
+  std::string best;
+  std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+  for (const LWBlockIdent *i = known.data(); i->token; ++i) {
+    const std::size_t d = editDistance(name, i->token);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i->token;
+    }
+  }
+  return best.empty() ? "" : " (did you mean \"" + best + "\"?)";
+}
+
 // Blocks that close within the range are reported by name; a block still
 // open at its end is the one the search entered. Loose values are reported
 // once per range.
 void BlockReader::reportPassedText(std::size_t from, std::size_t to,
-                                   Passed passed) {
+                                   Passed passed, const BlockList &known) {
   if (passed == Passed::Ignore)
     return;
   int level = 0;
@@ -235,7 +298,8 @@ void BlockReader::reportPassedText(std::size_t from, std::size_t to,
       }
     } else if (t.kind == TokenKind::Close) {
       if (--level == 0)
-        warn("unknown block \"" + name + "\" skipped", positionOf(openedAt));
+        warn("unknown block \"" + name + "\" skipped" + didYouMean(name, known),
+             positionOf(openedAt));
       if (level < 0)
         break;
     }

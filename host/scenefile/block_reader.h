@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/io/block_state.h"
@@ -84,6 +85,13 @@ public:
   // Text form: the offset of the brace that closes the block entered last,
   // found from where reading stands.
   std::size_t textBlockClose() const;
+  // Text form: where the first token at or after offset begins and ends.
+  std::pair<std::size_t, std::size_t> tokenAt(std::size_t offset) const;
+  // Text form: where the line holding offset ends (its newline, or the end
+  // of the file).
+  std::size_t lineEnd(std::size_t offset) const;
+  // Text form: the blanks that start the line holding offset.
+  std::string lineIndent(std::size_t offset) const;
   // Fails unless the block entered last holds no more content.
   void expectBlockEnd(const char *what) const;
 
@@ -110,10 +118,12 @@ private:
   // Reports what a search passed over in [from, to); the offset of data
   // that is not a whole block (binary), if any.
   std::optional<std::size_t> reportPassed(std::size_t from, std::size_t to,
-                                          Passed passed);
+                                          Passed passed,
+                                          const BlockList &known);
   std::optional<std::size_t> reportPassedBinary(std::size_t from,
                                                 std::size_t to, Passed passed);
-  void reportPassedText(std::size_t from, std::size_t to, Passed passed);
+  void reportPassedText(std::size_t from, std::size_t to, Passed passed,
+                        const BlockList &known);
   FilePosition positionOf(std::size_t offset) const;
 
   LoadState &state_;
@@ -123,6 +133,10 @@ private:
   std::vector<Entered> entered_;
   std::shared_ptr<const LineIndex> lines_; // text form only
 };
+
+// " (did you mean "Name"?)" for the known block name closest to name, when
+// one is close; empty otherwise.
+std::string didYouMean(std::string_view name, const BlockList &known);
 
 // Checks the text form's braces and strings before reading: every block
 // closes, no brace closes what was not opened, every string closes. Throws

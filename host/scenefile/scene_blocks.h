@@ -68,6 +68,7 @@ UMBRAFOLD_SCENE_BLOCK(kShader, 'S', 'H', 'D', 'R', "Shader")
 UMBRAFOLD_SCENE_BLOCK(kData, 'D', 'A', 'T', 'A', "Data")
 
 // What every item has.
+UMBRAFOLD_SCENE_BLOCK(kItemId, 'I', 'T', 'I', 'D', "ID")
 UMBRAFOLD_SCENE_BLOCK(kParent, 'P', 'R', 'N', 'T', "Parent")
 UMBRAFOLD_SCENE_BLOCK(kKey, 'K', 'E', 'Y', ' ', "Key")
 UMBRAFOLD_SCENE_BLOCK(kPosition, 'P', 'O', 'S', 'I', "Position")

@@ -102,6 +102,19 @@ struct PluginBlockSpan {
   std::size_t end = 0;
 };
 
+// A file path in a text scene file: where its string lies, and the file it
+// names.
+struct PathReference {
+  std::size_t begin = 0, end = 0;
+  std::filesystem::path file; // absolute
+};
+
+// Text to insert into a text scene file at offset.
+struct TextInsertion {
+  std::size_t offset = 0;
+  std::string text;
+};
+
 struct SceneLoadReport {
   IoMode mode = IoMode::Text;
   int version = 0;
@@ -109,6 +122,12 @@ struct SceneLoadReport {
   std::vector<std::string> warnings;
   // Text form only: every plug-in instance's block, in file order.
   std::vector<PluginBlockSpan> pluginBlocks;
+  // Text form only: the ID blocks that items without one would need to
+  // keep the IDs this load gave them, in file order. rewritePluginData
+  // inserts them, so that stored settings stay with their items.
+  std::vector<TextInsertion> idInsertions;
+  // Text form only: the paths of Image, Model and Import blocks.
+  std::vector<PathReference> paths;
 };
 
 // Loads a scene file, binary or text (told apart by its first bytes).
@@ -130,12 +149,25 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
                                const SceneLoadOptions &options);
 
 // The content of a text scene file, loaded with report, with the stored
-// data of the changed instances written afresh by their save callbacks;
-// everything else, comments included, stays as it was.
+// data of the changed instances written afresh by their save callbacks and
+// the report's ID blocks inserted; everything else stays as it was. Comment
+// lines inside a rewritten Data block stay before the line they stood
+// before, and a comment after a value stays on that value's line, lines
+// counted from the block's start.
+//
+// With folder, the file is meant for that folder: the paths of Image, Model
+// and Import blocks are written relative to it (absolute when they lie
+// outside it), so that they name the same files from there.
 std::vector<uint8_t>
 rewritePluginData(const std::vector<uint8_t> &original,
                   const SceneLoadReport &report,
-                  std::span<PluginInstance *const> changed);
+                  std::span<PluginInstance *const> changed,
+                  const std::filesystem::path &folder = {});
+
+// A path as a scene file in folder holds it: relative to folder when the
+// file lies inside it, else absolute.
+std::string storedPath(const std::filesystem::path &file,
+                       const std::filesystem::path &folder);
 
 // Replaces the file at path with bytes as a whole (through a temporary file
 // beside it). Throws SceneFileError when it cannot.

@@ -55,7 +55,8 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
     LoadState state(report.mode, bytes);
     BlockReader r(state, bytes, sourceName, report.warnings);
     const FilePosition start = enterScene(r, Passed::Warn);
-    report.version = readSceneModel(r, start, scene, options, folder);
+    report.version = readSceneModel(r, start, scene, options, folder,
+                                    report.idInsertions, report.paths);
     r.leave();
     if (r.trailingContent())
       r.warn("content after the Scene block ignored", r.here());

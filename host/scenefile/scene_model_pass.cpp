@@ -1,10 +1,12 @@
 // Loading, first pass: the scene model.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/scene/primitives.h"
+#include "host/scenefile/item_ids.h"
 #include "host/scenefile/model_importer.h"
 #include "host/scenefile/scene_blocks.h"
 #include "host/scenefile/scene_passes.h"
@@ -19,7 +21,7 @@ constexpr int kMaxRecursion = 1024;
 constexpr int kMaxAntialiasing = 1024;
 constexpr double kLargest = 1e30; // beyond any sensible length or factor
 
-const BlockList kImportParts{blk::kCameras, blk::kLights};
+const BlockList kImportParts{blk::kCameras, blk::kLights, blk::kShadow};
 const BlockList kSceneParts{blk::kImport,     blk::kVersion, blk::kSettings,
                             blk::kImage,      blk::kSurface, blk::kCamera,
                             blk::kLight,      blk::kObject,  blk::kBone,
@@ -55,20 +57,28 @@ const BlockList kSurfaceParts{blk::kColor,
                               blk::kShader};
 const BlockList kKeyParts{blk::kPosition, blk::kRotation, blk::kScale,
                           blk::kPivot, blk::kPivotRotation};
-const BlockList kCameraParts{blk::kParent, blk::kKey, blk::kZoom};
-const BlockList kLightParts{blk::kParent,    blk::kKey,
-                            blk::kType,      blk::kColor,
-                            blk::kIntensity, blk::kFalloff,
-                            blk::kRange,     blk::kConeAngle,
-                            blk::kEdgeAngle, blk::kProjectionImage,
-                            blk::kShadow,    blk::kShadowColor,
+const BlockList kCameraParts{blk::kItemId, blk::kParent, blk::kKey, blk::kZoom};
+const BlockList kLightParts{blk::kItemId,
+                            blk::kParent,
+                            blk::kKey,
+                            blk::kType,
+                            blk::kColor,
+                            blk::kIntensity,
+                            blk::kFalloff,
+                            blk::kRange,
+                            blk::kConeAngle,
+                            blk::kEdgeAngle,
+                            blk::kProjectionImage,
+                            blk::kShadow,
+                            blk::kShadowColor,
                             blk::kFlags};
 const BlockList kObjectParts{
-    blk::kParent, blk::kKey,      blk::kFile,      blk::kShadowOptions,
-    blk::kFlags,  blk::kFogLevel, blk::kExclude,   blk::kSurface,
-    blk::kPoint,  blk::kPolygon,  blk::kWeightMap, blk::kPlane,
-    blk::kBox,    blk::kSphere,   blk::kCylinder,  blk::kModel};
-const BlockList kBoneParts{blk::kParent, blk::kKey, blk::kObject};
+    blk::kItemId,        blk::kParent, blk::kKey,      blk::kFile,
+    blk::kShadowOptions, blk::kFlags,  blk::kFogLevel, blk::kExclude,
+    blk::kSurface,       blk::kPoint,  blk::kPolygon,  blk::kWeightMap,
+    blk::kPlane,         blk::kBox,    blk::kSphere,   blk::kCylinder,
+    blk::kModel};
+const BlockList kBoneParts{blk::kItemId, blk::kParent, blk::kKey, blk::kObject};
 // A reference by name, resolved once every item exists.
 struct NameLink {
   LWItemID item;
@@ -82,6 +92,17 @@ struct PendingBone {
   std::optional<NameLink> parent; // item filled in once the bone exists
   Transform motion;
   FilePosition at;
+  std::optional<std::pair<int, FilePosition>> declaredId;
+  std::size_t nameEnd = 0;
+};
+
+// An item an Import block brought, which a later block of its name and
+// type changes.
+struct ImportedItem {
+  LWItemID id;
+  std::size_t importEnd; // text form: just after the Import block
+  std::string indent;    // of the Import block's line
+  bool named = false;    // a block names it
 };
 
 // Makes what each block describes as it comes; what refers to other items
@@ -100,8 +121,16 @@ public:
       r_.fail("the scene has no Version block", sceneStart);
     makeBones();
     resolveLinks();
+    for (const ImportedItem &imported : imported_)
+      if (!imported.named)
+        if (const Light *light = scene_.light(imported.id))
+          ids_.missingForImport(*light, imported.importEnd, imported.indent);
+    idInsertions_ = ids_.assign(r_, scene_);
     return version_;
   }
+
+  std::vector<TextInsertion> idInsertions() { return std::move(idInsertions_); }
+  std::vector<PathReference> paths() { return std::move(paths_); }
 
 private:
   void scenePart(LWID id, FilePosition at) {
@@ -126,10 +155,10 @@ private:
       surface();
       break;
     case blk::kCamera.id:
-      camera();
+      camera(at);
       break;
     case blk::kLight.id:
-      light();
+      light(at);
       break;
     case blk::kObject.id:
       object(at);
@@ -209,6 +238,19 @@ private:
     r_.expectBlockEnd("the fog");
   }
 
+  // A file name; in text form, where it lies is kept for rewriting.
+  std::string readPath(const char *what) {
+    const std::size_t from = r_.state().offset();
+    std::string file = r_.readString(what);
+    if (r_.text()) {
+      const auto [begin, end] = r_.tokenAt(from);
+      paths_.push_back(
+          {begin, end,
+           std::filesystem::absolute(resolve(file)).lexically_normal()});
+    }
+    return file;
+  }
+
   std::filesystem::path resolve(const std::string &file) const {
     std::filesystem::path path(file);
     return path.is_relative() ? folder_ / path : path;
@@ -218,7 +260,7 @@ private:
   // without it.
   void image(FilePosition at) {
     const std::string name = r_.readString("Image name");
-    const std::string file = r_.readString("Image file");
+    const std::string file = readPath("Image file");
     r_.expectBlockEnd("Image");
     if (!options_.images) {
       r_.warn("image \"" + name + "\" skipped: no image list to load into", at);
@@ -290,8 +332,14 @@ private:
     r_.expectBlockEnd("a surface value");
   }
 
-  // Parent and Key, which every item has; false for other blocks.
+  // ID, Parent and Key, which every item has; false for other blocks.
   bool itemPart(Item &item, LWID id, FilePosition at) {
+    if (id == blk::kItemId.id) {
+      ids_.declare(r_, item, itemNumber(), at);
+      idInBlock_ = true;
+      r_.expectBlockEnd("ID");
+      return true;
+    }
     if (id == blk::kParent.id) {
       parents_.push_back({item.id, r_.readString("Parent"), at});
       r_.expectBlockEnd("Parent");
@@ -331,22 +379,73 @@ private:
     return k;
   }
 
-  void camera() {
-    Camera &c = scene_.addCamera(r_.readString("Camera name"));
+  // The number of an ID block.
+  uint32_t itemNumber() {
+    return static_cast<uint32_t>(
+        r_.readIntIn("ID", 1, static_cast<int>(Scene::kMaxItemsPerType)));
+  }
+
+  // The item a block of that name and type changes, when an Import brought
+  // one of that name; null when the block makes an item of its own. The
+  // item's name has just been read.
+  Item *importedItem(const std::string &name, LWItemType type,
+                     FilePosition at) {
+    idInBlock_ = false;
+    nameEnd_ = r_.state().offset();
+    ImportedItem *match = nullptr;
+    for (ImportedItem &imported : imported_) {
+      const Item *item = scene_.item(imported.id);
+      if (!item || item->type != type || item->name != name)
+        continue;
+      if (match)
+        r_.fail("two imported " + typeName(type) + "s are named \"" + name +
+                    "\": this block cannot tell which one it changes; "
+                    "rename one in its file",
+                at);
+      match = &imported;
+    }
+    blockNames_.insert({type, name});
+    if (!match)
+      return nullptr;
+    match->named = true;
+    return scene_.item(match->id);
+  }
+
+  // After an item's block: without an ID block, a text file can be given
+  // one just after the name.
+  void itemBlockDone(const Item &item) {
+    if (!idInBlock_ && r_.text())
+      ids_.missingInBlock(item.id, nameEnd_);
+  }
+
+  static std::string typeName(LWItemType type) {
+    return type == LWI_LIGHT    ? "light"
+           : type == LWI_CAMERA ? "camera"
+                                : "object";
+  }
+
+  void camera(FilePosition at) {
+    const std::string name = r_.readString("Camera name");
+    auto *imported = static_cast<Camera *>(importedItem(name, LWI_CAMERA, at));
+    Camera &c = imported ? *imported : scene_.addCamera(name);
     r_.forEachBlock(kCameraParts, Passed::Warn, [&](LWID id, FilePosition at) {
       if (itemPart(c, id, at))
         return;
       c.zoomFactor = r_.readNumberIn("Zoom", 1e-6, kLargest);
       r_.expectBlockEnd("Zoom");
     });
+    itemBlockDone(c);
   }
 
-  void light() {
-    Light &l = scene_.addLight(r_.readString("Light name"));
+  void light(FilePosition at) {
+    const std::string name = r_.readString("Light name");
+    auto *imported = static_cast<Light *>(importedItem(name, LWI_LIGHT, at));
+    Light &l = imported ? *imported : scene_.addLight(name);
     r_.forEachBlock(kLightParts, Passed::Warn, [&](LWID id, FilePosition at) {
       if (!itemPart(l, id, at))
         lightPart(l, id);
     });
+    itemBlockDone(l);
   }
 
   void lightPart(Light &l, LWID id) {
@@ -389,13 +488,31 @@ private:
   }
 
   void object(FilePosition at) {
-    Object &o = scene_.addObject(r_.readString("Object name"));
+    const std::string name = r_.readString("Object name");
+    auto *imported = static_cast<Object *>(importedItem(name, LWI_OBJECT, at));
+    Object &o = imported ? *imported : scene_.addObject(name);
+    bool otherGeometry = false;
     r_.forEachBlock(kObjectParts, Passed::Warn,
                     [&](LWID id, FilePosition partAt) {
-                      if (!itemPart(o, id, partAt))
-                        objectPart(o, id, partAt);
+                      if (itemPart(o, id, partAt))
+                        return;
+                      otherGeometry = otherGeometry || isGeometry(id);
+                      objectPart(o, id, partAt);
                     });
+    if (otherGeometry) {
+      o.modelFiles.clear(); // saved as a mesh of its own
+      o.importedFrom.clear();
+    }
     checkMesh(o, at);
+    itemBlockDone(o);
+  }
+
+  // Geometry that is no Model reference.
+  static bool isGeometry(LWID id) {
+    return id == blk::kPoint.id || id == blk::kPolygon.id ||
+           id == blk::kWeightMap.id || id == blk::kPlane.id ||
+           id == blk::kBox.id || id == blk::kSphere.id ||
+           id == blk::kCylinder.id;
   }
 
   void objectPart(Object &o, LWID id, FilePosition at) {
@@ -506,13 +623,24 @@ private:
   }
 
   void import(FilePosition at) {
-    const std::string file = r_.readString("Import file");
+    const std::string file = readPath("Import file");
     SceneImportRequest request{resolve(file), scene_, options_.images};
+    std::optional<int> shadowType; // of the lights it brings
     r_.forEachBlock(kImportParts, Passed::Warn, [&](LWID id, FilePosition) {
+      if (id == blk::kShadow.id) {
+        shadowType = r_.readIntIn("Shadow", LWLSHAD_OFF, LWLSHAD_RAYTRACE);
+        r_.expectBlockEnd("Shadow");
+        return;
+      }
       const bool wanted = r_.readIntIn("on (1) or off (0)", 0, 1) == 1;
       (id == blk::kCameras.id ? request.cameras : request.lights) = wanted;
       r_.expectBlockEnd(id == blk::kCameras.id ? "Cameras" : "Lights");
     });
+    // Blocks that pin its lights' IDs go on the lines after it.
+    const std::size_t end = r_.text() ? r_.lineEnd(r_.textBlockClose()) : 0;
+    const std::size_t objects = scene_.objects().size();
+    const std::size_t lights = scene_.lights().size();
+    const std::size_t cameras = scene_.cameras().size();
     const SceneImporter importer = sceneImporter();
     if (!importer)
       r_.fail("no importer is installed for \"" + file + "\"", at);
@@ -526,10 +654,34 @@ private:
     } catch (const std::exception &e) {
       r_.fail("import \"" + file + "\": " + e.what(), at);
     }
+    for (std::size_t i = lights; i < scene_.lights().size(); ++i)
+      if (shadowType)
+        scene_.light(scene_.lights()[i].id)->shadowType = *shadowType;
+    const std::string absolute =
+        std::filesystem::absolute(resolve(file)).lexically_normal().string();
+    scene_.imports.push_back({absolute, request.cameras, request.lights});
+    const std::string indent = r_.text() ? r_.lineIndent(at.offset) : "";
+    auto imported = [&](const auto &items, std::size_t from) {
+      for (std::size_t i = from; i < items.size(); ++i) {
+        const Item &item = items[i];
+        if (blockNames_.count({item.type, item.name}))
+          r_.fail("import \"" + file + "\" brings " + typeName(item.type) +
+                      " \"" + item.name + "\", and a block above makes a " +
+                      typeName(item.type) +
+                      " of that name: move that block below the Import to "
+                      "change the imported one, or rename it",
+                  at);
+        imported_.push_back({item.id, end, indent});
+        scene_.item(item.id)->importedFrom = absolute;
+      }
+    };
+    imported(scene_.objects(), objects);
+    imported(scene_.lights(), lights);
+    imported(scene_.cameras(), cameras);
   }
 
   void model(Object &o, FilePosition at) {
-    const std::string file = r_.readString("Model file");
+    const std::string file = readPath("Model file");
     const ModelImporter importer = modelImporter();
     if (!importer)
       r_.fail("no model importer is installed for \"" + file + "\"", at);
@@ -546,6 +698,8 @@ private:
     }
     if (o.mesh.polygons.size() > before)
       polygonAt_.resize(o.mesh.polygons.size(), at);
+    o.modelFiles.push_back(
+        std::filesystem::absolute(resolve(file)).lexically_normal().string());
   }
 
   // Every polygon's points exist and every weight map has one weight per
@@ -574,6 +728,7 @@ private:
     PendingBone b;
     b.name = r_.readString("Bone name");
     b.at = at;
+    b.nameEnd = r_.state().offset();
     Bone scratch; // collects the keys and the parent's name
     r_.forEachBlock(kBoneParts, Passed::Warn,
                     [&](LWID id, FilePosition partAt) {
@@ -583,6 +738,9 @@ private:
                       } else if (id == blk::kParent.id) {
                         b.parent = NameLink{0, r_.readString("Parent"), partAt};
                         r_.expectBlockEnd("Parent");
+                      } else if (id == blk::kItemId.id) {
+                        b.declaredId = {static_cast<int>(itemNumber()), partAt};
+                        r_.expectBlockEnd("ID");
                       } else {
                         scratch.motion.setKey(key());
                       }
@@ -599,6 +757,10 @@ private:
                 b.at);
       Bone *made = scene_.addBone(owner, b.name);
       made->motion = std::move(b.motion);
+      if (b.declaredId)
+        ids_.declare(r_, *made, b.declaredId->first, b.declaredId->second);
+      else if (r_.text())
+        ids_.missingInBlock(made->id, b.nameEnd);
       if (b.parent) {
         b.parent->item = made->id;
         parents_.push_back(*b.parent);
@@ -640,6 +802,15 @@ private:
   std::vector<NameLink> excluded_;
   std::optional<NameLink> renderCamera_;
   std::vector<PendingBone> bones_;
+  ItemIds ids_;
+  std::vector<TextInsertion> idInsertions_;
+  std::vector<PathReference> paths_;
+  std::vector<ImportedItem> imported_;
+  // The names blocks gave items, by type: an Import bringing one of them
+  // would make a second item of that name.
+  std::set<std::pair<LWItemType, std::string>> blockNames_;
+  bool idInBlock_ = false;  // the current item block has an ID block
+  std::size_t nameEnd_ = 0; // where the current item block's name ends
   // Where the current object's polygons and weight maps were read.
   std::vector<FilePosition> polygonAt_;
   std::map<std::string, FilePosition> weightMapAt_;
@@ -649,8 +820,14 @@ private:
 
 int readSceneModel(BlockReader &r, FilePosition sceneStart, Scene &scene,
                    const SceneLoadOptions &options,
-                   const std::filesystem::path &folder) {
-  return ModelPass(r, scene, options, folder).run(sceneStart);
+                   const std::filesystem::path &folder,
+                   std::vector<TextInsertion> &idInsertions,
+                   std::vector<PathReference> &paths) {
+  ModelPass pass(r, scene, options, folder);
+  const int version = pass.run(sceneStart);
+  idInsertions = pass.idInsertions();
+  paths = pass.paths();
+  return version;
 }
 
 } // namespace umbrafold::host

@@ -16,10 +16,13 @@ namespace umbrafold::host {
 
 // Reads the scene model from the entered Scene block, whose start is
 // sceneStart; returns the file's version. Relative paths are taken from
-// folder.
+// folder. In text form, idInsertions receives the ID blocks that items
+// without one lack (item_ids.h).
 int readSceneModel(BlockReader &r, FilePosition sceneStart, Scene &scene,
                    const SceneLoadOptions &options,
-                   const std::filesystem::path &folder);
+                   const std::filesystem::path &folder,
+                   std::vector<TextInsertion> &idInsertions,
+                   std::vector<PathReference> &paths);
 
 // Makes the shaders of the surfaces and the pixel filters of the entered
 // Scene block, each loaded from its Data block and given the textures its

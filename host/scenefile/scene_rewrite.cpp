@@ -3,7 +3,10 @@
 // comments when only plug-in settings change.
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/io/text_syntax.h"
 #include "host/scenefile/plugin_data_block.h"
 #include "host/scenefile/scene_file.h"
 
@@ -39,15 +42,135 @@ std::string dataBlockText(PluginInstance &instance, const std::string &indent) {
   return text;
 }
 
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos;
+       start = nl + 1)
+    lines.emplace_back(text.substr(start, nl - start));
+  lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// Where a line's comment starts (a '#' at a token's start, outside a
+// string); npos for none.
+size_t commentStart(std::string_view line) {
+  bool inString = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '#' &&
+               (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The comments of a block's old text, placed by the lines of content
+// before them.
+struct BlockComments {
+  // Whole comment lines, each before content line `before`.
+  std::vector<std::pair<size_t, std::string>> lines;
+  // Comments after content, by content line: the column and the text.
+  std::vector<std::pair<size_t, std::string>> trailing;
+  std::vector<size_t> trailingColumn;
+};
+
+BlockComments commentsOf(const std::vector<std::string> &oldLines) {
+  BlockComments c;
+  size_t content = 0;
+  for (size_t i = 1; i < oldLines.size(); ++i) { // line 0: the name's line
+    const std::string &line = oldLines[i];
+    const size_t hash = commentStart(line);
+    const std::string_view before = std::string_view(line).substr(
+        0, hash == std::string::npos ? line.size() : hash);
+    if (blank(before)) {
+      if (hash != std::string::npos)
+        c.lines.emplace_back(content, line);
+      continue;
+    }
+    if (hash != std::string::npos) {
+      c.trailing.emplace_back(content, line.substr(hash));
+      c.trailingColumn.push_back(hash);
+    }
+    ++content;
+  }
+  return c;
+}
+
+// The new block text with the old text's comments put back: comment lines
+// before the content line they stood before, trailing comments on the
+// content line they followed (content lines counted from the block's
+// start), and whatever follows the server name on its line.
+std::string keepComments(std::string_view oldText, std::string_view newText) {
+  const std::vector<std::string> oldLines = splitLines(oldText);
+  const std::vector<std::string> newLines = splitLines(newText);
+  const BlockComments comments = commentsOf(oldLines);
+  std::string out = oldLines[0];
+  if (blank(out))
+    out.clear();
+  size_t content = 0;
+  size_t nextLine = 0, nextTrailing = 0;
+  auto commentLinesUpTo = [&](size_t limit) {
+    for (; nextLine < comments.lines.size() &&
+           comments.lines[nextLine].first <= limit;
+         ++nextLine)
+      out += "\n" + comments.lines[nextLine].second;
+  };
+  for (size_t i = 1; i < newLines.size(); ++i) {
+    std::string line = newLines[i];
+    const bool last = i + 1 == newLines.size();
+    if (last) // the closing brace's indent: every comment left comes first
+      commentLinesUpTo(SIZE_MAX);
+    if (!blank(line)) {
+      commentLinesUpTo(content);
+      if (nextTrailing < comments.trailing.size() &&
+          comments.trailing[nextTrailing].first == content) {
+        const size_t column = comments.trailingColumn[nextTrailing];
+        line +=
+            std::string(line.size() < column ? column - line.size() : 2, ' ') +
+            comments.trailing[nextTrailing].second;
+        ++nextTrailing;
+      }
+      ++content;
+    }
+    out += "\n" + line;
+  }
+  // Trailing comments of lines the new text no longer has.
+  const size_t close = out.rfind('\n') + 1; // npos + 1: the start
+  const std::string indent = out.substr(close) + "  ";
+  std::string lost;
+  for (; nextTrailing < comments.trailing.size(); ++nextTrailing)
+    lost += indent + comments.trailing[nextTrailing].second + "\n";
+  out.insert(close, lost);
+  return out;
+}
+
+struct Edit {
+  size_t begin, end; // the old text replaced
+  std::string text;
+};
+
 } // namespace
 
-std::vector<uint8_t>
-rewritePluginData(const std::vector<uint8_t> &original,
-                  const SceneLoadReport &report,
-                  std::span<PluginInstance *const> changed) {
+std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
+                                       const SceneLoadReport &report,
+                                       std::span<PluginInstance *const> changed,
+                                       const std::filesystem::path &folder) {
   if (report.mode != IoMode::Text)
     throw SceneFileError("only a text scene file can be rewritten in place");
-  std::vector<std::pair<const PluginBlockSpan *, PluginInstance *>> edits;
+  std::vector<Edit> edits;
   for (PluginInstance *instance : changed) {
     auto span = std::find_if(
         report.pluginBlocks.begin(), report.pluginBlocks.end(),
@@ -56,24 +179,39 @@ rewritePluginData(const std::vector<uint8_t> &original,
         span->begin > span->end)
       throw SceneFileError("plug-in \"" + instance->serverName() +
                            "\" does not come from this scene file");
-    edits.emplace_back(&*span, instance);
+    if (std::any_of(edits.begin(), edits.end(),
+                    [&](const Edit &e) { return e.begin == span->begin; }))
+      continue; // the same instance twice
+    const std::string blockIndent = indentOfLine(original, span->begin);
+    const std::string fresh =
+        "\n" + dataBlockText(*instance, blockIndent + "  ") + blockIndent;
+    const std::string_view old(reinterpret_cast<const char *>(original.data()) +
+                                   span->begin,
+                               span->end - span->begin);
+    edits.push_back({span->begin, span->end, keepComments(old, fresh)});
   }
-  std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) {
-    return a.first->begin < b.first->begin;
-  });
+  if (!folder.empty())
+    for (const PathReference &path : report.paths) {
+      std::string quoted;
+      text::appendQuoted(quoted, storedPath(path.file, folder));
+      edits.push_back({path.begin, path.end, quoted});
+    }
+  for (const TextInsertion &insertion : report.idInsertions)
+    if (insertion.offset <= original.size())
+      edits.push_back({insertion.offset, insertion.offset, insertion.text});
+  std::stable_sort(
+      edits.begin(), edits.end(),
+      [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
 
   std::vector<uint8_t> out;
   size_t copied = 0;
-  for (const auto &[span, instance] : edits) {
-    if (span->begin < copied)
-      continue; // the same instance twice
+  for (const Edit &edit : edits) {
+    if (edit.begin < copied)
+      continue; // inside a block already replaced
     out.insert(out.end(), original.begin() + copied,
-               original.begin() + span->begin);
-    const std::string blockIndent = indentOfLine(original, span->begin);
-    const std::string text =
-        "\n" + dataBlockText(*instance, blockIndent + "  ") + blockIndent;
-    out.insert(out.end(), text.begin(), text.end());
-    copied = span->end;
+               original.begin() + edit.begin);
+    out.insert(out.end(), edit.text.begin(), edit.text.end());
+    copied = edit.end;
   }
   out.insert(out.end(), original.begin() + copied, original.end());
   return out;

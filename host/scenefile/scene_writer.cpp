@@ -1,5 +1,6 @@
 // Saving: the scene model block by block, every field written, and each
 // plug-in instance's own data inside its Data block.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -92,19 +93,6 @@ void writeSettings(BlockWriter &w, const Scene &scene) {
   w.end();
 }
 
-// The path as the scene file holds it: relative to folder when inside it.
-std::string storedPath(const std::string &file,
-                       const std::filesystem::path &folder) {
-  if (folder.empty())
-    return file;
-  const auto relative =
-      std::filesystem::absolute(file).lexically_normal().lexically_relative(
-          folder.lexically_normal());
-  if (relative.empty() || *relative.begin() == "..")
-    return file;
-  return relative.generic_string();
-}
-
 void writeImages(BlockWriter &w, const ImageList *images,
                  const std::filesystem::path &folder) {
   if (!images)
@@ -154,12 +142,15 @@ void writeKey(BlockWriter &w, const TransformKey &key) {
   w.end();
 }
 
-// Name, parent (when it is not the default one) and keys; the item's block
-// stays open for its own fields.
+// Name, ID (its number within its type, kept so that plug-in data naming
+// the item by ID still names it when the file is edited), parent (when it is
+// not the default one) and keys; the item's block stays open for its own
+// fields.
 void beginItem(BlockWriter &w, const Scene &scene, const LWBlockIdent &ident,
                const Item &item, LWItemID defaultParent = LWITEM_NULL) {
   w.begin(ident);
   w.put(item.name);
+  w.leaf(blk::kItemId, static_cast<int>(Scene::itemNumber(item.id)));
   if (item.parent != defaultParent)
     w.leaf(blk::kParent, nameOf(scene, item.parent));
   for (const TransformKey &key : item.motion.keys)
@@ -188,7 +179,32 @@ void writeLight(BlockWriter &w, const Scene &scene, const Light &light) {
   w.end();
 }
 
-void writeObject(BlockWriter &w, const Scene &scene, const Object &object) {
+// A model file that a reference can name: one on disk (the built-in demo's
+// models live in the tool alone).
+bool referable(const std::string &file) {
+  std::error_code error;
+  return !file.empty() && std::filesystem::is_regular_file(file, error);
+}
+
+// Import blocks, before the items: the blocks of the items they bring then
+// change those items.
+void writeImports(BlockWriter &w, const Scene &scene,
+                  const std::filesystem::path &folder) {
+  for (const SceneImport &i : scene.imports) {
+    if (!referable(i.file))
+      continue; // its items are written whole
+    w.begin(blk::kImport);
+    w.put(storedPath(i.file, folder));
+    if (!i.cameras)
+      w.leaf(blk::kCameras, 0);
+    if (!i.lights)
+      w.leaf(blk::kLights, 0);
+    w.end();
+  }
+}
+
+void writeObject(BlockWriter &w, const Scene &scene, const Object &object,
+                 const std::filesystem::path &folder) {
   beginItem(w, scene, blk::kObject, object);
   w.leaf(blk::kFile, object.fileName);
   w.leaf(blk::kShadowOptions, object.shadowOptions);
@@ -196,6 +212,17 @@ void writeObject(BlockWriter &w, const Scene &scene, const Object &object) {
   w.leaf(blk::kFogLevel, object.fogLevel);
   for (LWItemID light : object.excludedLights)
     w.leaf(blk::kExclude, nameOf(scene, light));
+  // Geometry from model files is written as the references it came from.
+  const auto &models = object.modelFiles;
+  const bool byModels =
+      !models.empty() && std::all_of(models.begin(), models.end(), referable);
+  if (referable(object.importedFrom) || byModels) {
+    if (!referable(object.importedFrom))
+      for (const std::string &file : models)
+        w.leaf(blk::kModel, storedPath(file, folder));
+    w.end();
+    return;
+  }
   for (const std::string &surface : object.surfaceNames)
     w.leaf(blk::kSurface, surface);
   for (const Vec3 &p : object.mesh.points)
@@ -219,6 +246,18 @@ void writeBone(BlockWriter &w, const Scene &scene, const Bone &bone) {
 }
 
 } // namespace
+
+std::string storedPath(const std::filesystem::path &file,
+                       const std::filesystem::path &folder) {
+  if (folder.empty())
+    return file.string();
+  const auto absolute = std::filesystem::absolute(file).lexically_normal();
+  const auto relative = absolute.lexically_relative(
+      std::filesystem::absolute(folder).lexically_normal());
+  if (relative.empty() || *relative.begin() == "..")
+    return absolute.string();
+  return relative.generic_string();
+}
 
 void writePluginDataBlock(SaveState &out, PluginInstance &instance) {
   const LWSaveState *s = out.api();
@@ -245,12 +284,13 @@ void writeScene(SaveState &out, const Scene &scene, const PluginSet &plugins,
   // Surfaces before objects, so that loading makes them in this order.
   for (const Surface &surface : scene.surfaces())
     writeSurface(w, surface, plugins);
+  writeImports(w, scene, folder);
   for (const Camera &camera : scene.cameras())
     writeCamera(w, scene, camera);
   for (const Light &light : scene.lights())
     writeLight(w, scene, light);
   for (const Object &object : scene.objects())
-    writeObject(w, scene, object);
+    writeObject(w, scene, object, folder);
   for (const Bone &bone : scene.bones())
     writeBone(w, scene, bone);
   for (const auto &filter : plugins.pixelFilters()) {

@@ -10,6 +10,7 @@
 
 #include "host/settings/light_list.h"
 #include "host/textures/texture_description.h"
+#include "host/settings/light_names.h"
 
 namespace umbrafold::host {
 namespace {
@@ -335,16 +336,7 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
   if (!field)
     throw SettingError(key + ": a light has no setting \"" + parts.field +
                        "\" (it has: " + join(fields) + ")");
-  const Light *light = nullptr;
-  std::vector<std::string> names;
-  for (const Light &l : host.scene().lights()) {
-    names.push_back(l.name);
-    if (!light && l.name == parts.name)
-      light = &l;
-  }
-  if (!light)
-    throw SettingError(key + ": the scene has no light \"" + parts.name +
-                       "\" (it has: " + join(names) + ")");
+  const Light *light = &lightOfKey(host.scene(), key, parts.name, parts.field);
   const double value = parseValue(key, text, field->meaning);
   if (field->member == LightMember(&StoredLightSettings::samplingLevel) &&
       value < 1)
@@ -414,7 +406,8 @@ std::vector<SettingLine> SceneSettings::list() const {
       if (!light)
         continue; // pruned by the filter when it next saves
       for (const LightField &f : kLightFields)
-        lines.push_back({"light." + light->name + "." + std::string(f.name),
+        lines.push_back({"light." + lightKeyName(host_.scene(), *light) + "." +
+                             std::string(f.name),
                          formatValue(memberValue(e, f.member), f.meaning.style,
                                      f.meaning.choices),
                          std::string(f.meaning.about)});

@@ -8,7 +8,9 @@
 //                     "Render#2"
 //   light.NAME.FIELD  a light's area-shadow setting, held by the (first)
 //                     Render filter: area_shadow, size, level, intensity,
-//                     decay, decay_distance, transparent_shadow
+//                     decay, decay_distance, transparent_shadow; a light
+//                     that shares its name with another is named by its
+//                     ID number instead ("light.#3.size")
 //   surface.NAME.KEY  a setting of the surface's shader ("trace_f"), and its
 //                     shadow boost "shadow"
 //

@@ -90,8 +90,8 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
   const std::string truncated =
       dir.write("truncated.scene", study.substr(0, study.size() / 2));
   const std::string unknownServer =
-      dir.write("unknown.scene",
-                replaced(study, "Mav_Umbrafold:Render", "Mav_Umbrafold:Glow"));
+      dir.write("unknown.scene", replaced(study, "\"Mav_Umbrafold:Render\"\n",
+                                          "\"Mav_Umbrafold:Glow\"\n"));
   dir.write("empty.gltf", R"({"asset": {"version": "2.0"}})");
   const std::string noMeshes = dir.write(
       "nomeshes.scene",
@@ -118,13 +118,139 @@ TEST(Cli, BadInputFailsWithAClearMessage) {
       {{"bench", "--levels", "0"}, 2, "at least 1"},
       {{"info", dir.file("missing.p")}, 1, "missing.p"},
       {{"paint"}, 2, "unknown command"},
+      {{"render", "--size", "12"}, 2, "--size needs WIDTHxHEIGHT"},
+      {{"render", "--size", "8x8", "--scale", "2"}, 2, "not both"},
+      {{"render", "--progress=loud"}, 2, "bar, plain or none"},
+      {{"help", "paint"}, 2, "unknown command"},
   };
   for (const Case &c : cases) {
     const ToolRun run = umbrafold(c.args);
     EXPECT_EQ(run.status, c.status) << c.args[0] << ": " << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos)
         << c.args[0] << ": " << run.output;
+    // A usage error says the one thing and where help is, not all of it.
+    if (c.status == 2) {
+      EXPECT_EQ(run.output.find("usage:"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("--help"), std::string::npos) << run.output;
+    }
   }
+}
+
+TEST(Cli, VersionAndHelpOfACommand) {
+  const ToolRun version = umbrafold({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("umbrafold ", 0), 0u) << version.output;
+  const ToolRun help = umbrafold({"help", "set"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, umbrafold({"set", "--help"}).output);
+  EXPECT_NE(help.output.find("usage: umbrafold set"), std::string::npos);
+}
+
+// A quick look: a smaller frame, another sampling level and antialiasing,
+// plain progress lines, the totals at the end, and the file untouched.
+TEST(Cli, PreviewRendersWithoutChangingTheScene) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const auto before = fileBytes(scene);
+  const ToolRun run =
+      umbrafold({"render", scene, "--size", "40x30", "--level", "2", "--aa",
+                 "1", "--progress=plain", "-o", dir.file("quick.png")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const Image image = loadImageFile(dir.file("quick.png"));
+  EXPECT_EQ(image.width, 40);
+  EXPECT_EQ(image.height, 30);
+  for (const char *part : {"frame 1/1:", "area shadows", "100%", "s per frame",
+                           "shadow rays", "rays/s"})
+    EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+  // 2 x 2 shadow rays per shadowed pixel: far fewer than 40 x 30 x 36.
+  EXPECT_EQ(fileBytes(scene), before);
+  const ToolRun none =
+      umbrafold({"render", scene, "--scale", "0.25", "--progress", "none", "-o",
+                 dir.file("q.png")});
+  ASSERT_EQ(none.status, 0) << none.output;
+  EXPECT_EQ(none.output.find("frame 1/1"), std::string::npos);
+  EXPECT_EQ(loadImageFile(dir.file("q.png")).width, 40);
+}
+
+// A copy of the tool run in folder.
+ToolRun runIn(const fs::path &folder, const fs::path &tool,
+              const std::vector<std::string> &args) {
+  std::string command =
+      "cd " + quoted(folder.string()) + " && " + quoted(tool.string());
+  for (const std::string &a : args)
+    command += " " + quoted(a);
+  ToolRun run;
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The tool finds its module beside itself, or in lib/umbrafold of its
+// prefix, and works from any folder; an installed tool reads the installed
+// scenes by the paths the README uses.
+TEST(Cli, AMovedOrInstalledToolFindsItsModuleAndScenes) {
+  Folder dir;
+  const fs::path tool(UMBRAFOLD_TOOL);
+  const fs::path module = tool.parent_path() / "Mav_Umbrafold.p";
+  const fs::path beside = dir.path / "moved", prefix = dir.path / "prefix";
+  const fs::path scenes = prefix / "share" / "umbrafold" / "scenes";
+  for (const fs::path &folder :
+       {beside, prefix / "bin", scenes, prefix / "lib" / "umbrafold"})
+    fs::create_directories(folder);
+  fs::copy_file(tool, beside / "umbrafold");
+  fs::copy_file(module, beside / "Mav_Umbrafold.p");
+  fs::copy_file(tool, prefix / "bin" / "umbrafold");
+  fs::copy_file(module, prefix / "lib" / "umbrafold" / "Mav_Umbrafold.p");
+  dir.write("study.scene", studyText());
+  std::ofstream(scenes / "study.scene") << studyText();
+  for (const fs::path &copy :
+       {beside / "umbrafold", prefix / "bin" / "umbrafold"}) {
+    const ToolRun info = runIn(dir.path, copy, {"info"});
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Mav_Umbrafold:Render"), std::string::npos);
+    const ToolRun render = runIn(dir.path, copy,
+                                 {"render", "study.scene", "--size", "16x12",
+                                  "--progress=none", "-o", "out.png"});
+    EXPECT_EQ(render.status, 0) << render.output;
+  }
+  const fs::path installed = prefix / "bin" / "umbrafold";
+  const ToolRun show =
+      runIn(dir.path, installed, {"show", "scenes/study.scene"});
+  EXPECT_EQ(show.status, 0) << show.output;
+  EXPECT_NE(show.output.find("light.Lamp.size"), std::string::npos);
+  const ToolRun set = runIn(dir.path, installed,
+                            {"set", "scenes/study.scene", "light.Lamp.size=2"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_NE(set.output.find("give -o"), std::string::npos) << set.output;
+  const ToolRun copy = runIn(
+      dir.path, installed,
+      {"set", "scenes/study.scene", "light.Lamp.size=2", "-o", "mine.scene"});
+  EXPECT_EQ(copy.status, 0) << copy.output;
+  EXPECT_TRUE(fs::exists(dir.path / "mine.scene"));
+}
+
+// Before rendering, the tool says why there would be no area shadows.
+TEST(Cli, RenderWarnsWhenAreaShadowsCannotAppear) {
+  Folder dir;
+  const std::string scene =
+      dir.write("own.scene", replaced(studyText(), "{ Shadow 0 }        #",
+                                      "{ Shadow 1 }        #"));
+  const ToolRun run = umbrafold(
+      {"render", scene, "--size", "16x12", "-o", dir.file("own.png")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("warning: light \"Lamp\" casts no area shadows: "
+                            "its own ray-traced shadows are on"),
+            std::string::npos)
+      << run.output;
+  const ToolRun show = umbrafold({"show", scene});
+  EXPECT_NE(show.output.find("(! own shadows on: ignored)"), std::string::npos)
+      << show.output;
 }
 
 // A stored block the Render filter cannot use is skipped with a warning:
@@ -220,6 +346,51 @@ TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Mrays/s"), std::string::npos);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4);
+}
+
+} // namespace
+} // namespace umbrafold::host
+
+namespace umbrafold::host {
+namespace {
+
+// The scene-format page's example, as a new user takes it: copied, its
+// light switched on with set, rendered: a soft shadow under the ball.
+TEST(Cli, TheSceneFormatPagesExampleRendersSoftShadows) {
+  Folder dir;
+  const auto page = fileBytes(sourceDir() / "docs" / "scene-format.md");
+  const std::string text(page.begin(), page.end());
+  const size_t begin = text.find("```\n{ Scene") + 4;
+  const size_t end = text.find("```", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string scene =
+      dir.write("lamp.scene", text.substr(begin, end - begin));
+  const ToolRun set = umbrafold(
+      {"set", scene, "light.Lamp.area_shadow=on", "light.Lamp.size=1.5"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  EXPECT_EQ(set.output.find("warning"), std::string::npos) << set.output;
+  const ToolRun render = umbrafold(
+      {"render", scene, "--size", "160x120", "-o", dir.file("lamp.png")});
+  ASSERT_EQ(render.status, 0) << render.output;
+  EXPECT_EQ(render.output.find("warning"), std::string::npos) << render.output;
+  // Along the row through the shadow under the ball: lit floor, a
+  // penumbra, a dark core.
+  const Image image = loadImageFile(dir.file("lamp.png"));
+  float darkest = 1, brightest = 0;
+  int between = 0;
+  const int y = 63; // through the shadow's core
+  for (int x = 0; x < image.width; ++x) {
+    const float v = image.rgba[(size_t(y) * image.width + x) * 4];
+    darkest = std::min(darkest, v);
+    brightest = std::max(brightest, v);
+  }
+  for (int x = 0; x < image.width; ++x) {
+    const float v = image.rgba[(size_t(y) * image.width + x) * 4];
+    between += v > darkest + 0.2f * (brightest - darkest) &&
+               v < brightest - 0.2f * (brightest - darkest);
+  }
+  EXPECT_LT(darkest, 0.5f * brightest);
+  EXPECT_GE(between, 4); // soft: a gradual edge, not a step
 }
 
 } // namespace

@@ -63,6 +63,10 @@ const BadText kBadTexts[] = {
      "{ Scene { Version 1 }\n{ Sparkle 3 { Glitter } }\n"
      "{ Light \"Lamp\" } }",
      false, "bad.scene: line 2: unknown block \"Sparkle\" skipped"},
+    {"UnknownBlockNamesAKnownOneThatIsClose",
+     "{ Scene { Version 1 }\n{ Ligth \"Lamp\" }\n{ Light \"Lamp\" } }", false,
+     "bad.scene: line 2: unknown block \"Ligth\" skipped (did you mean "
+     "\"Light\"?)"},
     {"UnknownNestedBlockIsSkipped",
      "{ Scene { Version 1 }\n{ Light \"Lamp\"\n { Halo 1 } } }", false,
      "bad.scene: line 3: unknown block \"Halo\" skipped"},

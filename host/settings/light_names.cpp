@@ -1,0 +1,94 @@
+#include "host/settings/light_names.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "host/settings/settings_table.h"
+
+namespace umbrafold::host {
+namespace {
+
+constexpr char kIdMark = '#';
+
+std::string idName(const Light &light) {
+  return kIdMark + std::to_string(Scene::itemNumber(light.id));
+}
+
+std::vector<const Light *> lightsNamed(const Scene &scene,
+                                       std::string_view name) {
+  std::vector<const Light *> found;
+  for (const Light &l : scene.lights())
+    if (l.name == name)
+      found.push_back(&l);
+  return found;
+}
+
+std::string shortNumber(double v) {
+  char text[32];
+  auto end =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::general, 4)
+          .ptr;
+  return {text, end};
+}
+
+// What tells a light apart from others of its name.
+std::string description(const Scene &scene, const Light &light) {
+  const Vec3 p = scene.param(light.id, LWIP_W_POSITION, 0);
+  return std::string(lightTypeName(light.lightType)) + " light at " +
+         shortNumber(p.x) + " " + shortNumber(p.y) + " " + shortNumber(p.z);
+}
+
+} // namespace
+
+std::string_view lightTypeName(int lightType) {
+  static constexpr std::array<std::string_view, 5> names{
+      "distant", "point", "spot", "linear", "area"};
+  return lightType >= 0 && lightType < int(names.size()) ? names[lightType]
+                                                         : "unknown";
+}
+
+std::string lightKeyName(const Scene &scene, const Light &light) {
+  if (light.name.find('.') != std::string::npos ||
+      light.name.starts_with(kIdMark) ||
+      lightsNamed(scene, light.name).size() > 1)
+    return idName(light);
+  return light.name;
+}
+
+const Light &lightOfKey(const Scene &scene, const std::string &key,
+                        const std::string &name, std::string_view field) {
+  if (name.starts_with(kIdMark)) {
+    uint32_t number = 0;
+    auto [end, error] =
+        std::from_chars(name.data() + 1, name.data() + name.size(), number);
+    const Light *light =
+        error == std::errc() && end == name.data() + name.size()
+            ? scene.light(Scene::itemId(LWI_LIGHT, number))
+            : nullptr;
+    if (light)
+      return *light;
+    throw SettingError(key + ": the scene has no light with ID " +
+                       name.substr(1));
+  }
+  const std::vector<const Light *> named = lightsNamed(scene, name);
+  if (named.size() == 1)
+    return *named.front();
+  if (named.empty()) {
+    std::string names;
+    for (const Light &l : scene.lights())
+      names += (names.empty() ? "" : ", ") + lightKeyName(scene, l);
+    throw SettingError(key + ": the scene has no light \"" + name +
+                       "\" (it has: " + (names.empty() ? "none" : names) + ")");
+  }
+  std::string message = key + ": " + std::to_string(named.size()) +
+                        " lights are named \"" + name + "\":";
+  for (const Light *l : named)
+    message += "\n  light." + idName(*l) + "." + std::string(field) + "  (ID " +
+               std::to_string(Scene::itemNumber(l->id)) + ", " +
+               description(scene, *l) + ")";
+  message += "\nname one by its ID as above, or rename one in the scene file";
+  throw SettingError(message);
+}
+
+} // namespace umbrafold::host

@@ -1,0 +1,25 @@
+// How setting keys name lights: by their name, or, where two lights share a
+// name (or a name holds a dot), by their ID number as "#N"
+// ("light.#3.size"), the number the scene file's ID block gives.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/scene/scene.h"
+
+namespace umbrafold::host {
+
+// Light type names, by LWLIGHT_* number.
+std::string_view lightTypeName(int lightType);
+
+// The name a key uses for light.
+std::string lightKeyName(const Scene &scene, const Light &light);
+
+// The light a key names. Throws SettingError naming key when no light has
+// that name, or when several have it: the message lists them, with what
+// tells them apart, and the keys that name each one.
+const Light &lightOfKey(const Scene &scene, const std::string &key,
+                        const std::string &name, std::string_view field);
+
+} // namespace umbrafold::host
