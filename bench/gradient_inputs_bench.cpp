@@ -17,6 +17,7 @@
 
 #include "../tests/support/shadow_study_fixture.h"
 #include "../tests/support/source_dir.h"
+#include "host/gltf/gltf_model_importer.h"
 #include "host/plugins/renderer.h"
 #include "host/render/ray_context.h"
 #include "host/render/ray_functions.h"
@@ -117,6 +118,7 @@ void galleryFrame(benchmark::State &state) {
   host::SceneLoadOptions options;
   options.module = host::ModuleFile::open(UMBRAFOLD_DEFAULT_MODULE);
   options.images = &host.images();
+  host::ScopedGltfImporters importers;
   host::loadScene(testing::sourceDir() / "scenes" / "gradients.scene",
                   host.scene(), plugins, options);
   host::Renderer renderer(host, plugins,
