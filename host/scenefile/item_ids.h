@@ -34,7 +34,6 @@ public:
   // of its own with indent.
   void missingForImport(const Light &light, std::size_t offset,
                         std::string indent);
-  bool declared(LWItemID current) const { return declared_.count(current); }
 
   // Gives every item its ID: the declared number, else the next above the
   // highest declared of its type, in the order items were made. Fails on a
