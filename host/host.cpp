@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "host/panels/panel_host.h"
 #include "host/services/global_function.h"
 #include "host/services/service_tables.h"
 
@@ -27,7 +28,10 @@ Host::Host() : tables_(&processTables()) {
     syncSceneInfo();
 }
 
-Host::~Host() { deactivate(); }
+Host::~Host() {
+  deactivate();
+  releasePanels(*this);
+}
 
 void Host::offerServices() {
   ServiceTables &t = *tables_;
@@ -44,6 +48,7 @@ void Host::offerServices() {
   services_.offer(LWENVELOPEFUNCS_GLOBAL, &t.envelopeFuncs);
   services_.offer(LWCHANNELINFO_GLOBAL, &t.channelInfo);
   services_.offer(LWVPARMFUNCS_GLOBAL, &t.vparmFuncs);
+  panelsOf(*this).offerServices(services_);
 }
 
 void Host::activate() {
