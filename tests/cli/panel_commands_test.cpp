@@ -113,10 +113,18 @@ TEST(PanelCommands, ShaderUtilAppliesTheShaderToTheSelectedObject) {
   const auto again = runTool({"shader-util", out, "--selected", "Box",
                               "--boost", "50", "--no-link", "-o", out});
   ASSERT_EQ(again.status, 0) << again.text;
+  // The new shader starts with the panel's boost and link.
   const auto shown = runTool({"show", out});
-  for (const char *line : {"surface.Box.shadow", "surface.Box.link_tr"})
-    EXPECT_NE(shown.text.find(line), std::string::npos) << line;
-  EXPECT_NE(shown.text.find("= 50 "), std::string::npos) << shown.text;
+  auto valueOf = [&](const std::string &key) {
+    const size_t at = shown.text.find(key + " ");
+    if (at == std::string::npos)
+      return std::string("(none)");
+    const size_t value = shown.text.find("= ", at) + 2;
+    return shown.text.substr(value, shown.text.find(' ', value) - value);
+  };
+  EXPECT_EQ(valueOf("surface.Box.shadow"), "50") << shown.text;
+  EXPECT_EQ(valueOf("surface.Box.link_tr"), "off") << shown.text;
+  EXPECT_EQ(valueOf("surface.Ground.link_tr"), "on") << shown.text;
 
   const auto bad =
       runTool({"shader-util", scene, "--selected", "Sphere", "-o", out});
