@@ -1,20 +1,11 @@
 #include "host/cli/panel_targets.h"
 
-#include <map>
 #include <stdexcept>
 
 #include "host/scenefile/scene_file.h"
+#include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
-
-namespace {
-
-std::string shortName(const std::string &server) {
-  const size_t colon = server.rfind(':');
-  return colon == std::string::npos ? server : server.substr(colon + 1);
-}
-
-} // namespace
 
 PluginInstance &panelTarget(PluginSet &plugins, Scene &scene,
                             const std::string &target) {
@@ -36,11 +27,7 @@ PluginInstance &panelTarget(PluginSet &plugins, Scene &scene,
         "the scene has no surface \"" + name +
         "\" with a shader (it has: " + (names.empty() ? "none" : names) + ")");
   }
-  std::map<std::string, int> seen;
-  for (const auto &filter : plugins.pixelFilters()) {
-    const std::string base = shortName(filter->serverName());
-    const int n = ++seen[base];
-    const std::string name = n == 1 ? base : base + "#" + std::to_string(n);
+  for (const auto &[name, filter] : namedPixelFilters(plugins)) {
     if (name == target)
       return *filter;
     add(name);

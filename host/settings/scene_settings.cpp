@@ -201,20 +201,6 @@ std::optional<KeyParts> splitKey(const std::string &key) {
   return KeyParts{key.substr(0, dot), "", key.substr(dot + 1)};
 }
 
-// Each pixel filter with the name keys use for it.
-std::vector<std::pair<std::string, PluginInstance *>>
-namedFilters(const PluginSet &plugins) {
-  std::vector<std::pair<std::string, PluginInstance *>> named;
-  std::map<std::string, int> seen;
-  for (const auto &filter : plugins.pixelFilters()) {
-    const std::string base = shortName(filter->serverName());
-    const int n = ++seen[base];
-    named.emplace_back(n == 1 ? base : base + "#" + std::to_string(n),
-                       filter.get());
-  }
-  return named;
-}
-
 // The panel of a filter as it shows after actions, opened on a copy of the
 // instance: a classic panel may store what it shows however it closes.
 PanelView lookAtFilter(Host &host, PluginInstance &filter,
@@ -390,9 +376,22 @@ PluginInstance &setFilter(Host &host, PluginInstance &filter,
 
 } // namespace
 
+std::vector<std::pair<std::string, PluginInstance *>>
+namedPixelFilters(const PluginSet &plugins) {
+  std::vector<std::pair<std::string, PluginInstance *>> named;
+  std::map<std::string, int> seen;
+  for (const auto &filter : plugins.pixelFilters()) {
+    const std::string base = shortName(filter->serverName());
+    const int n = ++seen[base];
+    named.emplace_back(n == 1 ? base : base + "#" + std::to_string(n),
+                       filter.get());
+  }
+  return named;
+}
+
 std::vector<SettingLine> SceneSettings::list() const {
   std::vector<SettingLine> lines;
-  for (const auto &[name, filter] : namedFilters(plugins_))
+  for (const auto &[name, filter] : namedPixelFilters(plugins_))
     addLines(name + ".", lookAtFilter(host_, *filter, {}), false, lines);
 
   if (auto holder = lightListHolder(host_, plugins_)) {
@@ -437,7 +436,7 @@ PluginInstance &SceneSettings::set(std::string_view assignment) {
     return setSurface(host_, plugins_, key, *parts, text);
 
   std::vector<std::string> names;
-  for (const auto &[name, filter] : namedFilters(plugins_)) {
+  for (const auto &[name, filter] : namedPixelFilters(plugins_)) {
     if (name == parts->scope)
       return setFilter(host_, *filter, name, key, *parts, text);
     names.push_back(name);

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -44,6 +45,11 @@ struct SettingLine {
   std::string value;
   std::string about; // what the setting means, for people
 };
+
+// Each pixel filter with the name keys use for it: the last part of its
+// server name, "#2" added for a second filter of a server.
+std::vector<std::pair<std::string, PluginInstance *>>
+namedPixelFilters(const PluginSet &plugins);
 
 class SceneSettings {
 public:
