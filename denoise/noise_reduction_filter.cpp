@@ -86,7 +86,4 @@ const HandlerCallbacks &noiseReductionCallbacks() {
   return callbacks;
 }
 
-// The settings panel is not built yet; the instance keeps its settings.
-int runNoiseReductionPanel(LWInterface *) { return AFUNC_OK; }
-
 } // namespace umbrafold

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "host/panels/panel_host.h"
 #include "host/services/global_function.h"
 #include "host/services/service_tables.h"
 
@@ -27,7 +28,10 @@ Host::Host() : tables_(&processTables()) {
     syncSceneInfo();
 }
 
-Host::~Host() { deactivate(); }
+Host::~Host() {
+  deactivate();
+  releasePanels(*this);
+}
 
 void Host::offerServices() {
   ServiceTables &t = *tables_;
@@ -46,6 +50,7 @@ void Host::offerServices() {
   services_.offer(LWVPARMFUNCS_GLOBAL, &t.vparmFuncs);
   services_.offer(LWTEXTUREFUNCS_GLOBAL, &t.textureFuncs);
   services_.offer(LWBACKDROPINFO_GLOBAL, &t.backdropInfo);
+  panelsOf(*this).offerServices(services_);
 }
 
 void Host::activate() {

@@ -108,6 +108,4 @@ const HandlerCallbacks &renderFilterCallbacks() {
   return callbacks;
 }
 
-int runRenderFilterPanel(LWInterface *) { return AFUNC_OK; }
-
 } // namespace umbrafold

@@ -186,15 +186,4 @@ const HandlerCallbacks &shaderCallbacks() {
   return callbacks;
 }
 
-// The settings form is not built yet: the interface activation succeeds
-// without a panel.
-int buildShaderInterface(LWInterface *local) {
-  if (local) {
-    local->panel = nullptr;
-    local->options = nullptr;
-    local->command = nullptr;
-  }
-  return AFUNC_OK;
-}
-
 } // namespace umbrafold

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hostapi/access.h"
+#include "hostapi/panels.h"
 #include "params/vparam.h"
 
 namespace umbrafold {
@@ -38,6 +39,10 @@ void setShadowBoost(ShaderInstance &shader, double fraction);
 // no variant parameters.
 double evaluateShadowBoost(const ShaderInstance &shader, LWTime time,
                            LWMicropol *mp);
+
+// The settings form of the instance, built with the host's "LWXPanel"
+// service; null when the host offers no form panels.
+LWXPanelID buildShaderForm(ShaderInstance &shader);
 
 // Tells the host that the surface's reflection and refraction images will
 // be sampled with antialiasing, where the surface uses them.

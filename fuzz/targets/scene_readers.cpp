@@ -10,9 +10,7 @@
 #include "host/gltf/gltf_model_importer.h"
 #include "host/host.h"
 #include "host/scenefile/scene_file.h"
-#include "host/settings/light_list.h"
 #include "host/settings/scene_settings.h"
-#include "host/settings/settings_table.h"
 
 namespace umbrafold::fuzz {
 
@@ -149,13 +147,6 @@ int pluginData(const uint8_t *data, size_t size) {
     LoadState in(mode, {data + 1, data + size});
     instance.load(*in.api());
     stored = saveOf(instance);
-    // The host's readers of the stored data.
-    try {
-      if (auto table = readSettingsTable(instance))
-        if (const StoredSetting *list = table->find("llist"))
-          (void)decodeLightList(list->payload);
-    } catch (const SettingError &) {
-    }
     listSettings(stage.host, stage.plugins);
     stage.remove(server);
   }

@@ -113,7 +113,7 @@ int run(const BenchOptions &o) {
   for (int level : o.levels) {
     for (const std::string &light : lights)
       settings.set("light." + light + ".level=" + std::to_string(level));
-    checkRenderLimits(scene, loaded.plugins(),
+    checkRenderLimits(loaded.host(), loaded.plugins(),
                       o.source.scene.value_or("the built-in demo scene"));
     for (int threads : o.threads) {
       const Row r =

@@ -11,8 +11,8 @@ namespace umbrafold::host::cli {
 CommandScene::CommandScene(const std::optional<std::string> &path,
                            const std::string &modulePath) {
   host_.activate();
-  SceneLoadOptions options{ModuleFile::open(modulePath), &host_.images(),
-                           nullptr};
+  module_ = ModuleFile::open(modulePath);
+  SceneLoadOptions options{module_, &host_.images(), nullptr};
   if (path) {
     std::string file = *path;
     if (const auto installed = installedSceneFile(file)) {

@@ -25,12 +25,15 @@ public:
   Host &host() { return host_; }
   Scene &scene() { return host_.scene(); }
   PluginSet &plugins() { return plugins_; }
+  // The module file the plug-ins come from.
+  const std::shared_ptr<const ModuleFile> &module() const { return module_; }
   const SceneLoadReport &report() const { return report_; }
   // The file's content as it was loaded; empty for the built-in scene.
   const std::vector<uint8_t> &fileBytes() const { return bytes_; }
 
 private:
   Host host_;
+  std::shared_ptr<const ModuleFile> module_;
   PluginSet plugins_; // destroyed before the host its instances use
   SceneLoadReport report_;
   std::vector<uint8_t> bytes_;

@@ -12,5 +12,7 @@ int renderCommand(const Args &args);
 int showCommand(const Args &args);
 int setCommand(const Args &args);
 int benchCommand(const Args &args);
+int panelCommand(const Args &args);
+int shaderUtilCommand(const Args &args);
 
 } // namespace umbrafold::host::cli

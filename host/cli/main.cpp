@@ -13,6 +13,9 @@ constexpr char usage[] =
     "  render [SCENE]         render a scene file, or the built-in demo scene\n"
     "  show [SCENE]           list the module's settings in a scene\n"
     "  set SCENE KEY=VALUE..  change the module's settings in a scene file\n"
+    "  panel SCENE TARGET     open the module's panel of a plug-in, play\n"
+    "                         actions on it, draw it\n"
+    "  shader-util SCENE      apply or remove the shader on objects\n"
     "  bench [SCENE]          time the area shadows over sampling levels and\n"
     "                         thread counts\n"
     "  info [MODULE]          list the servers of a module file\n"
@@ -33,6 +36,8 @@ int main(int argc, char **argv) {
   const Command commands[] = {{"render", renderCommand},
                               {"show", showCommand},
                               {"set", setCommand},
+                              {"panel", panelCommand},
+                              {"shader-util", shaderUtilCommand},
                               {"bench", benchCommand},
                               {"info", infoCommand}};
   auto find = [&](const char *name) -> const Command * {

@@ -348,7 +348,7 @@ int run(const RenderOptions &o) {
   }
 
   const Scene &scene = loaded.scene();
-  checkRenderLimits(scene, loaded.plugins(),
+  checkRenderLimits(loaded.host(), loaded.plugins(),
                     o.source.scene.value_or("the built-in demo scene"));
   const auto [first, last] =
       o.frames.value_or(std::pair{scene.frameStart, scene.frameStart});

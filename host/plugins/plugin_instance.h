@@ -39,6 +39,7 @@ public:
   PluginInstance &operator=(const PluginInstance &) = delete;
 
   PluginKind kind() const { return kind_; }
+  const std::shared_ptr<const ModuleFile> &module() const { return module_; }
   const std::string &serverName() const { return serverName_; }
   LWInstance instance() const { return instance_; }
   // What a surface or the filter chain holds of this instance.

@@ -1,47 +1,64 @@
 #include "host/render/render_limits.h"
 
-#include "host/settings/light_list.h"
-#include "host/settings/settings_table.h"
+#include <charconv>
+#include <map>
+
+#include "host/settings/scene_settings.h"
 
 namespace umbrafold::host {
 
 namespace {
 
-// The pixel filters' setting that holds their light list.
-constexpr std::string_view kLightListKey = "llist";
+constexpr std::string_view kLightPrefix = "light.";
+constexpr std::string_view kLevelField = ".level";
+constexpr std::string_view kAreaShadowField = ".area_shadow";
+constexpr std::string_view kOn = "on";
 
-void checkSamplingLevels(const Scene &scene, const PluginSet &plugins,
-                         const std::string &source) {
-  for (const auto &filter : plugins.pixelFilters()) {
-    std::optional<SettingsTable> table;
-    try {
-      table = readSettingsTable(*filter);
-    } catch (const SettingError &) {
-      continue; // a filter that cannot say leaves the render to itself
-    }
-    const StoredSetting *list = table ? table->find(kLightListKey) : nullptr;
-    if (!list || list->kind != kCustomValue)
+struct LightLevel {
+  bool areaShadow = false;
+  int level = 0;
+};
+
+// Each light's sampling level and area-shadow switch, by the light's key
+// name, as the module's panels show them.
+std::map<std::string, LightLevel> lightLevels(Host &host, PluginSet &plugins) {
+  std::map<std::string, LightLevel> levels;
+  for (const SettingLine &line : SceneSettings(host, plugins).list()) {
+    std::string_view key = line.key;
+    if (!key.starts_with(kLightPrefix))
       continue;
-    for (const StoredLightSettings &e :
-         decodeLightList(list->payload)
-             .value_or(std::vector<StoredLightSettings>{})) {
-      const Light *light = scene.light(e.light);
-      if (light && e.areaShadow && e.samplingLevel > kMaxSamplingLevel)
-        throw RenderLimitError(source + ": light \"" + light->name +
-                               "\" has a sampling level of " +
-                               std::to_string(e.samplingLevel) + " (" +
-                               std::to_string(e.samplingLevel) + " x " +
-                               std::to_string(e.samplingLevel) +
-                               " rays a pixel); the host renders at most " +
-                               std::to_string(kMaxSamplingLevel));
+    key.remove_prefix(kLightPrefix.size());
+    if (key.ends_with(kLevelField)) {
+      key.remove_suffix(kLevelField.size());
+      int level = 0;
+      std::from_chars(line.value.data(), line.value.data() + line.value.size(),
+                      level);
+      levels[std::string(key)].level = level;
+    } else if (key.ends_with(kAreaShadowField)) {
+      key.remove_suffix(kAreaShadowField.size());
+      levels[std::string(key)].areaShadow = line.value == kOn;
     }
   }
+  return levels;
+}
+
+void checkSamplingLevels(Host &host, PluginSet &plugins,
+                         const std::string &source) {
+  for (const auto &[light, e] : lightLevels(host, plugins))
+    if (e.areaShadow && e.level > kMaxSamplingLevel)
+      throw RenderLimitError(
+          source + ": light \"" + light + "\" has a sampling level of " +
+          std::to_string(e.level) + " (" + std::to_string(e.level) + " x " +
+          std::to_string(e.level) +
+          " rays a pixel); the host renders at most " +
+          std::to_string(kMaxSamplingLevel));
 }
 
 } // namespace
 
-void checkRenderLimits(const Scene &scene, const PluginSet &plugins,
+void checkRenderLimits(Host &host, PluginSet &plugins,
                        const std::string &source) {
+  const Scene &scene = host.scene();
   const long long pixels = (long long)scene.frameWidth * scene.frameHeight;
   if (pixels > kMaxFramePixels)
     throw RenderLimitError(
@@ -49,7 +66,7 @@ void checkRenderLimits(const Scene &scene, const PluginSet &plugins,
         std::to_string(scene.frameHeight) + " (" + std::to_string(pixels) +
         " pixels) is larger than the host renders, at most " +
         std::to_string(kMaxFramePixels) + " pixels");
-  checkSamplingLevels(scene, plugins, source);
+  checkSamplingLevels(host, plugins, source);
 }
 
 } // namespace umbrafold::host

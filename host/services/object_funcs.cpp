@@ -1,6 +1,7 @@
 // "Scene Objects 4": the scene's objects by index (0 to numObjects - 1), with
 // their names and meshes. Each object has one layer, layer 0. Indices out of
 // range answer null or zero.
+#include "host/scene/object_file.h"
 #include "host/services/active_scene.h"
 #include "host/services/mesh_info.h"
 #include "host/services/service_tables.h"
@@ -23,7 +24,7 @@ int numObjects() {
 
 const char *filename(int index) {
   const Object *o = objectAt(index);
-  return o ? o->fileName.c_str() : nullptr;
+  return o ? objectFileName(*o).c_str() : nullptr;
 }
 
 // The item name: what Layout commands take to name an object.

@@ -1,6 +1,7 @@
 // "LW Object Info 4": an object's file name, shadow options, flags, fog
 // level, excluded lights and mesh. Asked about an item that is no object, the
 // functions answer zero or null.
+#include "host/scene/object_file.h"
 #include "host/services/active_scene.h"
 #include "host/services/mesh_info.h"
 #include "host/services/service_tables.h"
@@ -11,7 +12,7 @@ namespace {
 
 const char *filename(LWItemID object) {
   const Object *o = activeObject(object);
-  return o ? o->fileName.c_str() : nullptr;
+  return o ? objectFileName(*o).c_str() : nullptr;
 }
 
 unsigned int shadowOpts(LWItemID object) {

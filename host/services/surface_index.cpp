@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/render/handles.h"
+#include "host/scene/object_file.h"
 
 namespace umbrafold::host {
 
@@ -12,7 +13,7 @@ std::vector<LWSurfaceID> surfacesOfFile(const Scene &scene,
                                         std::string_view fileName) {
   std::vector<LWSurfaceID> list;
   for (const Object &object : scene.objects()) {
-    if (object.fileName != fileName)
+    if (objectFileName(object) != fileName)
       continue;
     for (const std::string &name : object.surfaceNames) {
       const Surface *surface = scene.surface(name);

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "host/settings/settings_table.h"
+#include "host/settings/scene_settings.h"
 
 namespace umbrafold::host {
 namespace {

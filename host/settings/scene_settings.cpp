@@ -1,15 +1,12 @@
 #include "host/settings/scene_settings.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <cctype>
 #include <map>
 #include <optional>
-#include <variant>
 
-#include "host/settings/light_list.h"
-#include "host/textures/texture_description.h"
+#include "host/panels/instance_panels.h"
+#include "host/panels/panel_script.h"
+#include "host/panels/value_text.h"
 #include "host/settings/light_names.h"
 
 namespace umbrafold::host {
@@ -21,169 +18,164 @@ enum class Style { Number, Integer, Switch, Choice, Percent };
 struct Meaning {
   std::string_view about;
   Style style;
-  std::array<std::string_view, 2> choices{};
 };
 
-// What the module's stored keys mean, for listing and for reading values.
-const std::map<std::string_view, Meaning> &storedKeys() {
-  static const std::map<std::string_view, Meaning> keys = {
-      {"rtype", {"sampling type", Style::Choice, {"still", "animation"}}},
-      {"sh_only", {"render only shadows", Style::Switch}},
-      {"fpix", {"filtered pixel radius", Style::Integer}},
-      {"norm_err", {"normal error factor [0-1]", Style::Number}},
-      {"dist_err", {"dist-slope error factor [0-1]", Style::Number}},
-      {"link_tr", {"link to transparency", Style::Switch}},
-      {"trace_f", {"raytrace support", Style::Switch}},
-      {"tr_type", {"refraction type", Style::Choice, {"surface", "solid"}}},
-      {"tr_id", {"solid refraction group (0-31)", Style::Integer}},
-  };
-  return keys;
-}
-
-// The Render filter's light list setting and the shader's boost.
-constexpr std::string_view kLightListKey = "llist";
-constexpr std::string_view kBoostKey = "shadow";
-// The channel under which the shader sets up its boost parameter.
-constexpr std::string_view kBoostChannel = "shadow_boost";
-
-using LightMember =
-    std::variant<int32_t StoredLightSettings::*, double StoredLightSettings::*>;
-
-struct LightField {
-  std::string_view name;
-  Meaning meaning;
-  LightMember member;
+// The command line's names for the controls of the module's panels, with
+// what they mean. Controls the table does not know are named after their
+// labels.
+struct ControlName {
+  std::string_view label; // as the panel labels the control
+  std::string_view key;
+  std::string_view about;
+  bool perLight; // one of the settings each light has
 };
 
-const LightField kLightFields[] = {
-    {"area_shadow",
-     {"arealight shadow", Style::Switch},
-     &StoredLightSettings::areaShadow},
-    {"size", {"light size [m]", Style::Number}, &StoredLightSettings::size},
-    {"level",
-     {"shadow sampling level (n x n rays)", Style::Integer},
-     &StoredLightSettings::samplingLevel},
-    {"intensity",
-     {"shadow intensity [%]", Style::Percent},
-     &StoredLightSettings::intensity},
-    {"decay", {"enable decay", Style::Switch}, &StoredLightSettings::decay},
-    {"decay_distance",
-     {"decay distance [m]", Style::Number},
-     &StoredLightSettings::decayDistance},
-    {"transparent_shadow",
-     {"transparent shadow", Style::Switch},
-     &StoredLightSettings::transparentShadow},
+const ControlName kControlNames[] = {
+    {"sampling type", "rtype", "sampling type", false},
+    {"render only shadows", "sh_only", "render only shadows", false},
+    {"arealight shadow", "area_shadow", "arealight shadow", true},
+    {"light size [m]", "size", "light size [m]", true},
+    {"shadow sampleing level", "level", "shadow sampling level (n x n rays)",
+     true},
+    {"shadow intensity", "intensity", "shadow intensity [%]", true},
+    {"enable decay", "decay", "enable decay", true},
+    {"decay distance [m]", "decay_distance", "decay distance [m]", true},
+    {"transparent shadow", "transparent_shadow", "transparent shadow", true},
+    {"filtered pixel radius", "fpix", "filtered pixel radius", false},
+    {"normal error factor [0-1]", "norm_err", "normal error factor [0-1]",
+     false},
+    {"dist-slope error factor [0-1]", "dist_err",
+     "dist-slope error factor [0-1]", false},
 };
 
-std::string formatNumber(double value) {
-  char text[32];
-  auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return {text, end};
-}
+// What the shader form's data names mean.
+const std::map<std::string_view, std::string_view> kFormAbout = {
+    {"shadow", "shadow boost [%]"},
+    {"link_tr", "link to transparency"},
+    {"trace_f", "raytrace support"},
+    {"tr_type", "refraction type"},
+    {"tr_id", "solid refraction group (0-31)"},
+};
 
-std::string formatValue(double value, Style style,
-                        const std::array<std::string_view, 2> &choices) {
-  switch (style) {
-  case Style::Switch:
-    return value != 0 ? "on" : "off";
-  case Style::Choice:
-    if (value == 0 || value == 1)
-      return std::string(choices[size_t(value)]);
-    return formatNumber(value);
-  case Style::Percent:
-    return formatNumber(value * 100);
+// One setting as a panel shows it, with its command-line key.
+struct PanelSetting {
+  std::string key;
+  std::string about;
+  bool perLight = false;
+  const ControlView *control = nullptr;
+};
+
+Style styleOf(const ControlView &c) {
+  switch (c.kind) {
+  case ControlKind::Switch:
+    return Style::Switch;
+  case ControlKind::Choice:
+    return Style::Choice;
+  case ControlKind::Integer:
+    return Style::Integer;
+  case ControlKind::Percent:
+    return Style::Percent;
   default:
-    return formatNumber(value);
+    return Style::Number;
   }
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-  double value = 0;
-  auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value))
-    return std::nullopt;
-  return value;
+bool holdsValue(const ControlView &c) {
+  return c.kind != ControlKind::Area && c.kind != ControlKind::Item &&
+         c.kind != ControlKind::Other;
 }
 
-// The value text as the number to store; throws naming the key.
-double parseValue(const std::string &key, std::string_view text,
-                  const Meaning &m) {
+std::string lowered(std::string text) {
+  for (char &ch : text)
+    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// A key made of a label: "normal error factor [0-1] : " gives
+// "normal_error_factor_0_1".
+std::string keyOfLabel(const std::string &label) {
+  std::string key;
+  for (char ch : lowered(label)) {
+    if (std::isalnum(static_cast<unsigned char>(ch)))
+      key += ch;
+    else if (!key.empty() && key.back() != '_')
+      key += '_';
+  }
+  while (!key.empty() && key.back() == '_')
+    key.pop_back();
+  return key;
+}
+
+PanelSetting settingOf(const ControlView &c) {
+  if (!c.dataName.empty()) {
+    auto about = kFormAbout.find(c.dataName);
+    return {c.dataName,
+            std::string(about == kFormAbout.end() ? "" : about->second), false,
+            &c};
+  }
+  for (const ControlName &n : kControlNames)
+    if (labelMatches(n.label, c.label))
+      return {std::string(n.key), std::string(n.about), n.perLight, &c};
+  return {keyOfLabel(c.label), "", false, &c};
+}
+
+std::string shownValue(const ControlView &c) {
+  if (c.kind == ControlKind::Choice)
+    return lowered(c.text);
+  if (c.kind == ControlKind::Percent) // the number in percent, or "enveloped"
+    return c.texture.empty() ? c.text : c.text + ", textured: " + c.texture;
+  if (c.kind == ControlKind::Switch)
+    return c.text;
+  return numberText(c.number);
+}
+
+std::string join(const std::vector<std::string> &names,
+                 const char *separator = ", ") {
+  std::string text;
+  for (const std::string &n : names)
+    text += (text.empty() ? "" : separator) + n;
+  return text.empty() ? "none" : text;
+}
+
+// The value text as the number the panel is to be given; throws naming the
+// key. Percentages stay in percent.
+double parseValue(const std::string &key, std::string_view text, Style style,
+                  const std::vector<std::string> &choices) {
   auto fail = [&](const std::string &expected) -> double {
     throw SettingError(key + ": \"" + std::string(text) + "\" is not " +
                        expected);
   };
-  if (m.style == Style::Switch) {
-    for (std::string_view on : {"on", "1", "yes", "true"})
-      if (text == on)
-        return 1;
-    for (std::string_view off : {"off", "0", "no", "false"})
-      if (text == off)
-        return 0;
-    return fail("on or off");
+  if (style == Style::Switch) {
+    const std::optional<int> v = parseSwitchText(text);
+    return v ? *v : fail("on or off");
   }
-  if (m.style == Style::Choice) {
-    for (size_t i = 0; i < m.choices.size(); ++i)
-      if (text == m.choices[i] || text == std::to_string(i))
-        return double(i);
-    return fail(std::string(m.choices[0]) + " or " + std::string(m.choices[1]));
+  if (style == Style::Choice) {
+    const std::optional<int> v = parseChoiceText(text, choices);
+    std::vector<std::string> names;
+    for (const std::string &c : choices)
+      names.push_back(lowered(c));
+    return v ? *v : fail(join(names, " or "));
   }
-  const std::optional<double> number = parseNumber(text);
+  const std::optional<double> number = parseNumberText(text);
   if (!number)
     return fail("a number");
-  if (m.style == Style::Integer &&
-      (*number != std::floor(*number) || std::fabs(*number) > 2147483647))
+  if (style == Style::Integer && !parseIntegerText(text))
     return fail("a whole number");
-  return m.style == Style::Percent ? *number / 100 : *number;
+  return *number;
 }
 
-// A single stored number of a table entry, and its replacement.
-std::optional<double> storedNumber(const StoredSetting &s) {
-  PayloadReader in(s.payload);
-  std::optional<double> value;
-  if (s.kind == kIntValues)
-    value = in.int32();
-  else if (s.kind == kUnsignedValues)
-    value = in.uint32();
-  else if (s.kind == kFloatValues)
-    value = in.float32();
-  else if (s.kind == kDoubleValues)
-    value = in.float64();
-  return value && in.atEnd() ? value : std::nullopt;
-}
-
-void storeNumber(StoredSetting &s, double value) {
-  PayloadWriter out;
-  if (s.kind == kIntValues)
-    out.int32(int32_t(value));
-  else if (s.kind == kUnsignedValues)
-    out.uint32(uint32_t(value));
-  else if (s.kind == kFloatValues)
-    out.float32(float(value));
-  else
-    out.float64(value);
-  s.payload = std::move(out.bytes());
-}
-
-Meaning meaningOf(const StoredSetting &s) {
-  auto known = storedKeys().find(s.key);
-  if (known != storedKeys().end())
-    return known->second;
-  const bool whole = s.kind == kIntValues || s.kind == kUnsignedValues;
-  return {"", whole ? Style::Integer : Style::Number};
+// The value as typed into the panel.
+std::string panelText(double value, Style style) {
+  if (style == Style::Switch)
+    return switchText(int(value));
+  if (style == Style::Choice || style == Style::Integer)
+    return std::to_string(int(value));
+  return numberText(value);
 }
 
 std::string shortName(const std::string &server) {
   const size_t colon = server.rfind(':');
   return colon == std::string::npos ? server : server.substr(colon + 1);
-}
-
-std::string join(const std::vector<std::string> &names) {
-  std::string text;
-  for (const std::string &n : names)
-    text += (text.empty() ? "" : ", ") + n;
-  return text.empty() ? "none" : text;
 }
 
 // A key split as "light.NAME.FIELD" or "FILTER.KEY".
@@ -210,155 +202,127 @@ std::optional<KeyParts> splitKey(const std::string &key) {
   return KeyParts{key.substr(0, dot), "", key.substr(dot + 1)};
 }
 
-// The table of an instance, which must have one.
-SettingsTable tableOf(PluginInstance &instance) {
-  std::optional<SettingsTable> table = readSettingsTable(instance);
-  if (!table)
-    throw SettingError("plug-in \"" + instance.serverName() +
-                       "\" keeps no settings the host can read");
-  return *table;
+// The panel of a filter as it shows after actions, opened on a copy of the
+// instance: a classic panel may store what it shows however it closes.
+PanelView lookAtFilter(Host &host, PluginInstance &filter,
+                       std::vector<std::string> actions) {
+  std::unique_ptr<PluginInstance> copy = PluginInstance::create(
+      filter.module(), PluginKind::PixelFilter, filter.serverName(), nullptr,
+      host.globalFunction());
+  copy->copyFrom(filter);
+  actions.push_back("cancel");
+  return openInstancePanel(host, *copy, parsePanelScript(actions));
 }
 
-// Each pixel filter with the name keys use for it.
-std::vector<std::pair<std::string, PluginInstance *>>
-namedFilters(const PluginSet &plugins) {
-  std::vector<std::pair<std::string, PluginInstance *>> named;
-  std::map<std::string, int> seen;
-  for (const auto &filter : plugins.pixelFilters()) {
-    const std::string base = shortName(filter->serverName());
-    const int n = ++seen[base];
-    named.emplace_back(n == 1 ? base : base + "#" + std::to_string(n),
-                       filter.get());
-  }
-  return named;
+// Every tab of a shader's form, one view each.
+std::vector<PanelView> lookAtShader(Host &host, PluginInstance &shader) {
+  std::vector<PanelView> views{openInstancePanel(host, shader, {})};
+  const std::vector<std::string> tabs = views.front().tabs;
+  for (size_t i = 1; i < tabs.size(); ++i)
+    views.push_back(
+        openInstancePanel(host, shader, parsePanelScript({"tab " + tabs[i]})));
+  return views;
 }
 
-// The first filter that keeps a light list, with its table.
-std::optional<std::pair<PluginInstance *, SettingsTable>>
-lightListHolder(const PluginSet &plugins) {
+std::vector<PanelSetting> settingsOf(const PanelView &view) {
+  std::vector<PanelSetting> settings;
+  for (const ControlView &c : view.controls)
+    if (holdsValue(c))
+      settings.push_back(settingOf(c));
+  return settings;
+}
+
+const ControlView *itemList(const PanelView &view) {
+  for (const ControlView &c : view.controls)
+    if (c.kind == ControlKind::Item)
+      return &c;
+  return nullptr;
+}
+
+// The first filter whose panel lists lights, with that panel's view.
+std::optional<std::pair<PluginInstance *, PanelView>>
+lightListHolder(Host &host, const PluginSet &plugins) {
   for (const auto &filter : plugins.pixelFilters()) {
-    std::optional<SettingsTable> table = readSettingsTable(*filter);
-    const StoredSetting *list = table ? table->find(kLightListKey) : nullptr;
-    if (list && list->kind == kCustomValue)
-      return std::pair{filter.get(), std::move(*table)};
+    PanelView view = lookAtFilter(host, *filter, {});
+    if (itemList(view))
+      return std::pair{filter.get(), std::move(view)};
   }
   return std::nullopt;
 }
 
-std::vector<StoredLightSettings> decodedList(const PluginInstance &holder,
-                                             const StoredSetting &list) {
-  auto lights = decodeLightList(list.payload);
-  if (!lights)
-    throw SettingError("the light list of plug-in \"" + holder.serverName() +
-                       "\" is not in a form the host can read");
-  return *lights;
-}
-
-double memberValue(const StoredLightSettings &e, const LightMember &m) {
-  return std::visit([&](auto member) { return double(e.*member); }, m);
-}
-
-void setMember(StoredLightSettings &e, const LightMember &m, double value) {
-  std::visit(
-      [&](auto member) {
-        using T = std::remove_reference_t<decltype(e.*member)>;
-        e.*member = T(value);
-      },
-      m);
-}
-
-VariantParam *boostOf(Host &host, const Surface &surface,
-                      const PluginInstance &shader) {
-  ChannelGroup *group = host.surfaceIndex().channelGroup(surface);
-  for (VariantParam *p :
-       host.variantParams().find(shader.serverName(), kBoostChannel))
-    if (p->group && p->group->parent == group)
-      return p;
-  return nullptr;
-}
-
-std::string boostText(const Host &host, const VariantParam &boost) {
-  std::string text = boost.state() & LWVPSF_ENV
-                         ? "enveloped"
-                         : formatNumber(boost.value[0] * 100);
-  if (boost.state() & LWVPSF_TEX)
-    text += ", textured: " + describeTexture(*boost.texture, &host.images());
-  return text;
-}
-
-// The surface's first shader with a settings table.
 PluginInstance *shaderOf(const PluginSet &plugins, const Surface &surface) {
   std::vector<PluginInstance *> shaders = plugins.shadersOf(surface);
   return shaders.empty() ? nullptr : shaders.front();
 }
 
-void listTable(const std::string &prefix, const SettingsTable &table,
-               std::vector<SettingLine> &lines) {
-  for (const StoredSetting &s : table.settings) {
-    const std::optional<double> value = storedNumber(s);
-    if (!value)
-      continue;
-    const Meaning m = meaningOf(s);
-    lines.push_back({prefix + s.key, formatValue(*value, m.style, m.choices),
-                     std::string(m.about)});
-  }
+void addLines(const std::string &prefix, const PanelView &view, bool perLight,
+              std::vector<SettingLine> &lines) {
+  for (const PanelSetting &s : settingsOf(view))
+    if (s.perLight == perLight)
+      lines.push_back({prefix + s.key, shownValue(*s.control), s.about});
 }
 
-// Sets one stored number of an instance's table.
-PluginInstance &setStored(PluginInstance &instance, const std::string &key,
-                          const std::string &field, std::string_view text,
-                          const std::string &owner) {
-  SettingsTable table = tableOf(instance);
-  StoredSetting *s = table.find(field);
-  if (!s || !storedNumber(*s)) {
-    std::vector<std::string> keys;
-    for (const StoredSetting &e : table.settings)
-      if (storedNumber(e))
-        keys.push_back(e.key);
-    throw SettingError(key + ": " + owner + " has no setting \"" + field +
-                       "\" (it has: " + join(keys) + ")");
+// Plays actions on the instance's own panel, confirmed.
+PluginInstance &edit(Host &host, PluginInstance &instance,
+                     const std::string &key, std::vector<std::string> actions) {
+  actions.push_back("ok");
+  try {
+    const PanelView view =
+        openInstancePanel(host, instance, parsePanelScript(actions));
+    if (!view.confirmed)
+      throw SettingError(key + ": the panel was not confirmed");
+  } catch (const PanelScriptError &e) {
+    throw SettingError(key + ": " + e.what());
   }
-  storeNumber(*s, parseValue(key, text, meaningOf(*s)));
-  loadSettingsTable(instance, table);
   return instance;
+}
+
+// The setting of that field among settings; throws listing the fields.
+const PanelSetting &fieldOf(const std::vector<PanelSetting> &settings,
+                            const std::string &key, const std::string &field,
+                            const std::string &owner) {
+  std::vector<std::string> keys;
+  for (const PanelSetting &s : settings) {
+    if (s.key == field)
+      return s;
+    keys.push_back(s.key);
+  }
+  throw SettingError(key + ": " + owner + " has no setting \"" + field +
+                     "\" (it has: " + join(keys) + ")");
+}
+
+std::string setAction(const PanelSetting &s, double value) {
+  const std::string label =
+      s.control->dataName.empty() ? s.control->label : s.control->dataName;
+  return "set " + label + "=" + panelText(value, styleOf(*s.control));
 }
 
 PluginInstance &setLight(Host &host, const PluginSet &plugins,
                          const std::string &key, const KeyParts &parts,
                          std::string_view text) {
-  const LightField *field = nullptr;
-  std::vector<std::string> fields;
-  for (const LightField &f : kLightFields) {
-    fields.emplace_back(f.name);
-    if (f.name == parts.field)
-      field = &f;
-  }
-  if (!field)
-    throw SettingError(key + ": a light has no setting \"" + parts.field +
-                       "\" (it has: " + join(fields) + ")");
+  auto holder = lightListHolder(host, plugins);
+  std::vector<PanelSetting> fields;
+  if (holder)
+    for (const PanelSetting &s : settingsOf(holder->second))
+      if (s.perLight)
+        fields.push_back(s);
+  // The field is checked before the light, the light before the filter.
+  const PanelSetting *found =
+      holder ? &fieldOf(fields, key, parts.field, "a light") : nullptr;
   const Light *light = &lightOfKey(host.scene(), key, parts.name, parts.field);
-  const double value = parseValue(key, text, field->meaning);
-  if (field->member == LightMember(&StoredLightSettings::samplingLevel) &&
-      value < 1)
-    throw SettingError(key + ": the sampling level is at least 1");
-  if (field->meaning.style == Style::Number && value < 0)
-    throw SettingError(key + ": a distance is not negative");
-
-  auto holder = lightListHolder(plugins);
-  if (!holder)
+  if (!found)
     throw SettingError(key + ": the scene has no pixel filter that keeps "
                              "area-shadow settings of lights");
-  auto &[filter, table] = *holder;
-  StoredSetting &stored = *table.find(kLightListKey);
-  std::vector<StoredLightSettings> lights = decodedList(*filter, stored);
-  auto entry = std::find_if(lights.begin(), lights.end(),
-                            [&](auto &e) { return e.light == light->id; });
-  if (entry == lights.end())
-    entry = lights.insert(lights.end(), StoredLightSettings{light->id});
-  setMember(*entry, field->member, value);
-  stored.payload = encodeLightList(lights);
-  loadSettingsTable(*filter, table);
-  return *filter;
+  const PanelSetting &field = *found;
+  const Style style = styleOf(*field.control);
+  const double value = parseValue(key, text, style, field.control->choices);
+  if (field.key == "level" && value < 1)
+    throw SettingError(key + ": the sampling level is at least 1");
+  if (style == Style::Number && value < 0)
+    throw SettingError(key + ": a distance is not negative");
+  return edit(host, *holder->first, key,
+              {"pick " + lightKeyName(host.scene(), *light),
+               setAction(field, value)});
 }
 
 PluginInstance &setSurface(Host &host, const PluginSet &plugins,
@@ -375,42 +339,60 @@ PluginInstance &setSurface(Host &host, const PluginSet &plugins,
                        "\" with a shader (surfaces with one: " + join(names) +
                        ")");
   }
-  if (parts.field == kBoostKey) {
-    VariantParam *boost = boostOf(host, *surface, *shader);
-    if (!boost)
-      throw SettingError(key + ": the shader of surface \"" + parts.name +
-                         "\" has no shadow boost");
-    const double value =
-        parseValue(key, text, {"shadow boost", Style::Percent});
-    host.variantParams().setState(*boost, 0);
-    boost->value = {value, value, value};
-    return *shader;
-  }
-  return setStored(*shader, key, parts.field, text,
-                   "the shader of surface \"" + parts.name + "\"");
+  const std::vector<PanelView> views = lookAtShader(host, *shader);
+  std::vector<PanelSetting> settings;
+  for (const PanelView &view : views)
+    for (const PanelSetting &s : settingsOf(view))
+      settings.push_back(s);
+  const PanelSetting &field =
+      fieldOf(settings, key, parts.field,
+              "the shader of surface \"" + parts.name + "\"");
+  const double value =
+      parseValue(key, text, styleOf(*field.control), field.control->choices);
+  return edit(host, *shader, key, {setAction(field, value)});
+}
+
+PluginInstance &setFilter(Host &host, PluginInstance &filter,
+                          const std::string &name, const std::string &key,
+                          const KeyParts &parts, std::string_view text) {
+  std::vector<PanelSetting> settings;
+  const PanelView view = lookAtFilter(host, filter, {});
+  for (const PanelSetting &s : settingsOf(view))
+    if (!s.perLight)
+      settings.push_back(s);
+  const PanelSetting &field =
+      fieldOf(settings, key, parts.field, "pixel filter " + name);
+  const double value =
+      parseValue(key, text, styleOf(*field.control), field.control->choices);
+  return edit(host, filter, key, {setAction(field, value)});
 }
 
 } // namespace
 
+std::vector<std::pair<std::string, PluginInstance *>>
+namedPixelFilters(const PluginSet &plugins) {
+  std::vector<std::pair<std::string, PluginInstance *>> named;
+  std::map<std::string, int> seen;
+  for (const auto &filter : plugins.pixelFilters()) {
+    const std::string base = shortName(filter->serverName());
+    const int n = ++seen[base];
+    named.emplace_back(n == 1 ? base : base + "#" + std::to_string(n),
+                       filter.get());
+  }
+  return named;
+}
+
 std::vector<SettingLine> SceneSettings::list() const {
   std::vector<SettingLine> lines;
-  for (const auto &[name, filter] : namedFilters(plugins_))
-    if (auto table = readSettingsTable(*filter))
-      listTable(name + ".", *table, lines);
+  for (const auto &[name, filter] : namedPixelFilters(plugins_))
+    addLines(name + ".", lookAtFilter(host_, *filter, {}), false, lines);
 
-  if (auto holder = lightListHolder(plugins_)) {
-    const auto &[filter, table] = *holder;
-    for (const StoredLightSettings &e :
-         decodedList(*filter, *table.find(kLightListKey))) {
-      const Light *light = host_.scene().light(e.light);
-      if (!light)
-        continue; // pruned by the filter when it next saves
-      for (const LightField &f : kLightFields)
-        lines.push_back({"light." + lightKeyName(host_.scene(), *light) + "." +
-                             std::string(f.name),
-                         formatValue(memberValue(e, f.member), f.meaning.style,
-                                     f.meaning.choices),
-                         std::string(f.meaning.about)});
+  if (auto holder = lightListHolder(host_, plugins_)) {
+    for (const Light &light : host_.scene().lights()) {
+      const std::string name = lightKeyName(host_.scene(), light);
+      addLines("light." + name + ".",
+               lookAtFilter(host_, *holder->first, {"pick " + name}), true,
+               lines);
     }
   }
 
@@ -418,12 +400,8 @@ std::vector<SettingLine> SceneSettings::list() const {
     PluginInstance *shader = shaderOf(plugins_, surface);
     if (!shader)
       continue;
-    const std::string prefix = "surface." + surface.name + ".";
-    if (VariantParam *boost = boostOf(host_, surface, *shader))
-      lines.push_back({prefix + std::string(kBoostKey),
-                       boostText(host_, *boost), "shadow boost [%]"});
-    if (auto table = readSettingsTable(*shader))
-      listTable(prefix, *table, lines);
+    for (const PanelView &view : lookAtShader(host_, *shader))
+      addLines("surface." + surface.name + ".", view, false, lines);
   }
   return lines;
 }
@@ -453,10 +431,9 @@ PluginInstance &SceneSettings::set(std::string_view assignment) {
     return setSurface(host_, plugins_, key, *parts, text);
 
   std::vector<std::string> names;
-  for (const auto &[name, filter] : namedFilters(plugins_)) {
+  for (const auto &[name, filter] : namedPixelFilters(plugins_)) {
     if (name == parts->scope)
-      return setStored(*filter, key, parts->field, text,
-                       "pixel filter " + name);
+      return setFilter(host_, *filter, name, key, *parts, text);
     names.push_back(name);
   }
   throw SettingError(key + ": the scene has no pixel filter \"" + parts->scope +

@@ -17,25 +17,41 @@
 // Values are numbers, "on"/"off" for switches (also 1/0, yes/no,
 // true/false), and the choice's name for a choice ("animation").
 // Percentages (a light's shadow intensity, a shadow boost) are given in
-// percent. Settings are changed through the instance's own load callback,
-// so what an instance accepts is up to it.
+// percent. Settings are read and changed through the module's own panels,
+// as a person at them would: each key names a control of a panel, and what
+// the panel stores is up to the module. Values that make no sense for a
+// setting (a negative size, a sampling level below 1) are refused before
+// any panel opens.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
 #include "host/plugins/plugin_set.h"
-#include "host/settings/settings_table.h"
 
 namespace umbrafold::host {
+
+// A setting that cannot be read, found or changed; what() says which and
+// why.
+class SettingError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 struct SettingLine {
   std::string key;
   std::string value;
   std::string about; // what the setting means, for people
 };
+
+// Each pixel filter with the name keys use for it: the last part of its
+// server name, "#2" added for a second filter of a server.
+std::vector<std::pair<std::string, PluginInstance *>>
+namedPixelFilters(const PluginSet &plugins);
 
 class SceneSettings {
 public:

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/loader/module_file.h"
 #include "hostapi/handler.h"
+#include "hostapi/panels.h"
 
 namespace umbrafold::host {
 namespace {
@@ -21,10 +22,14 @@ std::unique_ptr<ModuleFile> loadBuiltModule() {
 void *noServices(const char *, int) { return nullptr; }
 
 // Hands out one distinct fake table per name and records what was asked.
+// Panels are not offered: a panel's functions would be called, and these
+// fakes hold none.
 std::vector<std::pair<std::string, int>> requests;
 std::map<std::string, std::array<char, 8>> fakeTables;
 void *recordingGlobal(const char *name, int use) {
   requests.emplace_back(name, use);
+  if (std::string(name) == LWPANELFUNCS_GLOBAL)
+    return nullptr;
   return fakeTables[name].data();
 }
 
@@ -234,13 +239,12 @@ TEST(ModuleActivation, ThroughTheReferenceHost) {
   LWInterface iface{};
   LWLayoutGeneric generic{};
   for (const Server &s : servers) {
-    // The reference host has no form service yet, so the shader's settings
-    // form cannot be built: a failure of the host's own set, not a crash.
-    const bool form = std::string(s.className) == LWSHADER_ICLASS;
+    // No instance is given to the interfaces and no panel script is queued:
+    // each activation returns without changing anything.
     EXPECT_EQ(module->activate(s.className, s.name, s.version,
                                host.globalFunction(),
                                localFor(s, h, iface, generic)),
-              form ? AFUNC_BADGLOBAL : AFUNC_OK)
+              AFUNC_OK)
         << s.className << " " << s.name;
   }
   // The filter made through the host's tables answers as the module's own.

@@ -1,0 +1,155 @@
+// umbrafold shader-util: runs the module's shader utility on a scene, its
+// panel answered by the options, and writes the scene with the shaders it
+// added or removed.
+#include <cmath>
+#include <cstdio>
+
+#include "host/cli/command_frame.h"
+#include "host/cli/command_scene.h"
+#include "host/cli/commands.h"
+#include "host/panels/instance_panels.h"
+#include "host/panels/panel_host.h"
+#include "host/panels/value_text.h"
+#include "host/scenefile/scene_file.h"
+
+namespace umbrafold::host::cli {
+
+namespace {
+
+constexpr char kUtility[] = "Mav_Umbrafold:ShaderUtil";
+
+constexpr char utilHelp[] =
+    "usage: umbrafold shader-util SCENE [--selected OBJECT]... [--remove]\n"
+    "                             [--boost PERCENT] [--no-link] -o OUT\n"
+    "                             [--png FILE] [--module FILE]\n"
+    "\n"
+    "Runs the module's shader utility: applies the area-shadow shader to\n"
+    "every surface of all objects, or of the objects selected with\n"
+    "--selected (objects loaded from the same file as a selected one count\n"
+    "too), or with --remove takes it off them. New shaders start with a\n"
+    "shadow boost of PERCENT (100 unless given) and linked to transparency\n"
+    "unless --no-link. Prints the Layout commands the utility issued and\n"
+    "writes the scene to OUT (written anew, comments are not kept); when\n"
+    "the host refused a command, nothing is written.\n"
+    "--png FILE draws the utility's panel as answered.\n"
+    "\n"
+    "  umbrafold shader-util scenes/study.scene --selected Box --boost 50 \\\n"
+    "      -o boxed.scene\n";
+
+struct UtilOptions {
+  std::string scene;
+  std::vector<std::string> selected;
+  bool remove = false;
+  std::optional<double> boost;
+  bool noLink = false;
+  std::string output;
+  std::optional<std::string> png;
+  std::string module = UMBRAFOLD_DEFAULT_MODULE;
+};
+
+UtilOptions parse(const Args &args) {
+  UtilOptions o;
+  std::optional<std::string> scene, output;
+  ArgReader in(args);
+  while (!in.done()) {
+    const std::string &a = in.next();
+    if (a == "--selected")
+      o.selected.push_back(in.value(a, "an object name"));
+    else if (a == "--remove")
+      o.remove = true;
+    else if (a == "--boost") {
+      const std::string &text = in.value(a, "a percentage");
+      o.boost = parseNumberText(text);
+      if (!o.boost || *o.boost < 0 || *o.boost > 100)
+        throw UsageError("--boost takes a percentage from 0 to 100, not \"" +
+                         text + "\"");
+    } else if (a == "--no-link")
+      o.noLink = true;
+    else if (a == "-o" || a == "--output")
+      output = in.value(a, "a file name");
+    else if (a == "--png")
+      o.png = in.value(a, "a file name");
+    else if (a == "--module")
+      o.module = in.value(a, "a file name");
+    else if (!a.empty() && a[0] == '-')
+      throw UsageError("unknown option " + a);
+    else if (!scene)
+      scene = a;
+    else
+      throw UsageError("one scene only (objects go with --selected)");
+  }
+  if (!scene)
+    throw UsageError("which scene file?");
+  if (!output)
+    throw UsageError("where to write the scene? give -o OUT");
+  o.scene = *scene;
+  o.output = *output;
+  return o;
+}
+
+// What a person would do at the utility's panel.
+PanelScript answers(const UtilOptions &o) {
+  std::vector<std::string> actions;
+  if (!o.selected.empty())
+    actions.push_back("set Target object=Selected");
+  if (o.remove)
+    actions.push_back("set Shader action=Remove");
+  if (o.boost)
+    actions.push_back("set Shadow boost=" + numberText(*o.boost));
+  if (o.noLink)
+    actions.push_back("set link to transparency=off");
+  actions.push_back("ok");
+  return parsePanelScript(actions);
+}
+
+std::vector<LWItemID> selection(const Scene &scene,
+                                const std::vector<std::string> &names) {
+  std::vector<LWItemID> items;
+  for (const std::string &name : names) {
+    const LWItemID id = scene.itemByName(name, LWI_OBJECT);
+    if (!id) {
+      std::string objects;
+      for (const Object &o : scene.objects())
+        objects += (objects.empty() ? "" : ", ") + o.name;
+      throw std::runtime_error("the scene has no object \"" + name +
+                               "\" (it has: " + objects + ")");
+    }
+    items.push_back(id);
+  }
+  return items;
+}
+
+int run(const UtilOptions &o) {
+  CommandScene loaded(o.scene, o.module);
+  Host &host = loaded.host();
+  panelsOf(host).select(selection(loaded.scene(), o.selected));
+  if (o.png)
+    panelsOf(host).drawPanelsTo(*o.png);
+  LayoutCommands commands(host, loaded.plugins(), loaded.module());
+  runLayoutGeneric(host, *loaded.module(), kUtility, commands, answers(o));
+  int refused = 0;
+  for (const LayoutCommands::Record &r : commands.log()) {
+    std::printf("%s%s%s\n", r.command.c_str(),
+                r.accepted ? "" : "  # refused: ", r.message.c_str());
+    refused += r.accepted ? 0 : 1;
+  }
+  if (commands.log().empty())
+    std::printf("no surface to change\n");
+  for (const std::string &drawing : panelsOf(host).drawings())
+    std::printf("drew %s\n", drawing.c_str());
+  if (refused)
+    throw std::runtime_error(std::to_string(refused) + " command(s) refused; " +
+                             o.output + " not written");
+  saveScene(o.output, loaded.report().mode, loaded.scene(), loaded.plugins(),
+            &host.images());
+  std::printf("wrote %s\n", o.output.c_str());
+  return 0;
+}
+
+} // namespace
+
+int shaderUtilCommand(const Args &args) {
+  return runCommand<UtilOptions>(args, "shader-util", utilHelp, parse, run);
+}
+
+} // namespace umbrafold::host::cli
