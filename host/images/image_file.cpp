@@ -23,6 +23,8 @@ namespace umbrafold::host {
 
 namespace {
 
+constexpr long long kMaxPixelsPerFileByte = 4096;
+
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -100,6 +102,16 @@ void decodeWithStb(std::span<const uint8_t> bytes, const std::string &path,
                                    std::to_string(image.height) +
                                    " pixels are more than the limit of " +
                                    std::to_string(kMaxImagePixels));
+  // No image format packs more pixels than this into a byte of its file
+  // (deflate and LZW stop near a thousand); a header that claims more
+  // describes pixels the file cannot hold, and decoding it would only make
+  // up a large picture of nothing.
+  if ((long long)image.width * image.height >
+      (long long)bytes.size() * kMaxPixelsPerFileByte)
+    throw ImageFileError(path, "corrupt image (" + std::to_string(image.width) +
+                                   " x " + std::to_string(image.height) +
+                                   " pixels cannot come from " +
+                                   std::to_string(bytes.size()) + " bytes)");
   auto as = [&](auto loader) {
     return [&, loader](int *w, int *h, int *c) {
       return loader(data, size, w, h, c, 4);

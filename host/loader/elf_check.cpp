@@ -36,7 +36,8 @@ std::optional<std::vector<T>> records(std::span<const uint8_t> file,
       !inside(offset, count * sizeof(T), file.size()))
     return std::nullopt;
   std::vector<T> out(count);
-  std::memcpy(out.data(), file.data() + offset, count * sizeof(T));
+  if (count > 0)
+    std::memcpy(out.data(), file.data() + offset, count * sizeof(T));
   return out;
 }
 

@@ -130,6 +130,20 @@ TEST_F(ImageWrites, BrokenPgmAndPpmAreRefusedWithTheReason) {
   }
 }
 
+TEST_F(ImageWrites, AHeaderThatClaimsMorePixelsThanTheFileCanHoldIsRefused) {
+  // An uncompressed TGA header of 44544 x 1024 pixels, and 25 bytes more.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0,    0, 0, 0,  0,
+                              0, 0, 0, 0, 0xAE, 0, 4, 24, 0};
+  tga.resize(43, 0x2B);
+  try {
+    decodeImage(tga, "claims.tga");
+    FAIL() << "decoded a picture the file cannot hold";
+  } catch (const ImageFileError &e) {
+    EXPECT_NE(e.reason().find("cannot come from 43 bytes"), std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(ImageWrites, OnlyRegularFilesAreReadAsImages) {
   try {
     loadImageFile("/dev/zero");
