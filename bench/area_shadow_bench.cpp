@@ -12,11 +12,13 @@
 //   build/area_shadow_bench [--level N] [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../tests/support/shadow_study_fixture.h"
 #include "host/render/pixel_filter_pass.h"
@@ -150,18 +152,42 @@ void estimatorCalls(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
 }
 
-// Remembers each run's rays per second, to print the ratio at the end.
+// Remembers the rays per second of each benchmark, to print the ratios at
+// the end: the median of its repetitions, from the "median" aggregate when
+// the library computed one, else from the single runs themselves (never
+// from the mean, deviation or coefficient-of-variation rows).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-  std::map<std::string, double> rate;
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
       auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rate[run.benchmark_name()] = it->second.value;
+      if (it == run.counters.end())
+        continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Iteration)
+        single_[name].push_back(it->second.value);
+      else if (run.aggregate_name == "median")
+        median_[name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+  // Rays per second of the benchmark of that name, 0 when it did not run.
+  double rate(const std::string &name) const {
+    if (auto m = median_.find(name); m != median_.end())
+      return m->second;
+    auto s = single_.find(name);
+    if (s == single_.end() || s->second.empty())
+      return 0.0;
+    std::vector<double> v = s->second;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+
+private:
+  std::map<std::string, std::vector<double>> single_;
+  std::map<std::string, double> median_;
 };
 
 } // namespace
@@ -197,17 +223,12 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  auto rate = [&reporter](const std::string &name) {
-    for (const auto &[run, value] : reporter.rate)
-      if (run.rfind(name, 0) == 0)
-        return value;
-    return 0.0;
-  };
-  const double pass = rate("area_shadow_pass/threads:1/real_time");
-  const double estimator = rate("estimator_calls/real_time");
-  const double bare = rate("bare_shadow_rays/via_host_ray_cast:0/real_time");
+  const double pass = reporter.rate("area_shadow_pass/threads:1/real_time");
+  const double estimator = reporter.rate("estimator_calls/real_time");
+  const double bare =
+      reporter.rate("bare_shadow_rays/via_host_ray_cast:0/real_time");
   if (pass > 0 && estimator > 0 && bare > 0)
-    std::printf("\nshadow rays per second, one thread:\n"
+    std::printf("\nshadow rays per second, one thread (medians):\n"
                 "  bare rays        %.3g\n"
                 "  estimator calls  %.3g  (%+.1f %% time per ray)\n"
                 "  whole pass       %.3g  (%+.1f %% time per ray)\n",

@@ -1,0 +1,554 @@
+// The area-shadow pass's performance table. Each figure is the ratio of two
+// measurements taken one right after the other in this run, repeated; the
+// table shows the median ratio of wall time and of CPU time (these machines
+// are shared: CPU time is the steadier), next to the figure's goal.
+//
+//   build/perf_table [--repeat N] [--level N] [--figures 1,2,3,4,5]
+//                    [--module FILE]
+//
+// 1  the whole area-shadow pass / the same shadow rays cast bare through the
+//    host's ray scene (one thread): what the pass adds to its rays
+// 2  the host's closest-hit ray cast (the module's rayCast) / Embree's own
+//    rtcIntersect1 on the same triangles without any of the host's rules
+// 3  a classic ray tracer's (POV-Ray's) cost per area-light shadow ray /
+//    ours, on bench/cubes.scene and bench/cubes.pov (skipped without povray)
+// 4  frame time on one thread / on two (demo and study, levels 1, 6, 8)
+// 5  the NoiseReduction pass at radius 5 / the area-shadow pass at level 6
+//
+// Figures 1, 2 and 5 run on bench/cubes.scene (640 x 480, a plane and three
+// cubes) and on the shadow study; figure 4 renders whole frames.
+#include <embree3/rtcore.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_scene.h"
+#include "host/plugins/renderer.h"
+#include "host/render/pixel_filter_pass.h"
+#include "host/render/ray_context.h"
+#include "host/render/ray_functions.h"
+#include "host/render/render_world.h"
+#include "host/settings/scene_settings.h"
+#include "module/host_services.h"
+#include "module/render_memory.h"
+#include "shadow/jitter.h"
+
+namespace {
+
+using namespace umbrafold::host;
+using umbrafold::AnimationJitter;
+using umbrafold::StInfo;
+
+const std::string kSource = UMBRAFOLD_SOURCE_DIR;
+const std::string kCubes = kSource + "/bench/cubes.scene";
+const std::string kStudy = kSource + "/scenes/study.scene";
+const std::string kDemo = kSource + "/scenes/demo.scene";
+// The module file the scenes load; --module replaces it, to compare builds.
+std::string modulePath = UMBRAFOLD_DEFAULT_MODULE;
+constexpr char kAreaPass[] = "Mav_Umbrafold:Render";
+constexpr char kNoisePass[] = "Mav_Umbrafold:NoiseReduction";
+// Rays kept for the ray cast comparison (figure 2).
+constexpr size_t kComparedRays = 400000;
+
+// ---- Timing -----------------------------------------------------------------
+
+struct Timing {
+  double wall = 0, cpu = 0; // seconds
+};
+
+double clockSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Times f; CPU time of the calling thread, or of the whole process when the
+// work runs on threads of its own.
+enum class Cpu { Thread, Process };
+Timing timed(Cpu which, const std::function<void()> &f) {
+  const clockid_t clock =
+      which == Cpu::Thread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
+  const double w0 = clockSeconds(CLOCK_MONOTONIC), c0 = clockSeconds(clock);
+  f();
+  return {clockSeconds(CLOCK_MONOTONIC) - w0, clockSeconds(clock) - c0};
+}
+
+double median(std::vector<double> v) {
+  if (v.empty())
+    return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// Pairwise ratios a / b of repeated measurements.
+struct Ratio {
+  std::vector<double> wall, cpu;
+  void add(const Timing &a, const Timing &b) {
+    wall.push_back(a.wall / b.wall);
+    cpu.push_back(a.cpu / b.cpu);
+  }
+};
+
+void printHeader() {
+  std::printf("%-58s %-14s %8s %8s  %s\n", "figure", "scene", "wall", "cpu",
+              "goal");
+}
+void printRow(const std::string &figure, const std::string &scene,
+              const Ratio &r, const std::string &goal) {
+  std::printf("%-58s %-14s %8.3f %8.3f  %s\n", figure.c_str(), scene.c_str(),
+              median(r.wall), median(r.cpu), goal.c_str());
+  std::fflush(stdout);
+}
+
+// ---- A loaded scene, shaded once --------------------------------------------
+
+struct AreaLight {
+  Vec3 position;
+  bool distant = false;
+  Vec3 forward;
+  double size = 1.0;
+  int level = 6;
+};
+
+class Prepared {
+public:
+  Prepared(const std::string &path, int level)
+      : loaded_(path, modulePath) {
+    SceneSettings settings(loaded_.host(), loaded_.plugins());
+    for (const SettingLine &line : settings.list())
+      if (line.key.starts_with("light.") && line.key.ends_with(".level"))
+        settings.set(line.key + "=" + std::to_string(level));
+    const int frame = loaded_.scene().frameStart;
+    // A whole render first: the Render filter's init publishes it to the
+    // shader, which records nothing without it. Then the shaded frame
+    // alone, with the shader's records, for the passes to run on.
+    Renderer(loaded_.host(), loaded_.plugins(), RenderSettings{2})
+        .render(frame);
+    Renderer renderer(loaded_.host(), std::vector<PixelFilter>{},
+                      RenderSettings{2});
+    shaded_ = renderer.render(frame);
+    umbrafold::acquireHostServices(loaded_.host().globalFunction());
+    world_ = std::make_unique<RenderWorld>(loaded_.scene(),
+                                           renderer.frameTime(frame));
+    for (const auto &f : loaded_.plugins().pixelFilters()) {
+      if (f->serverName() == kAreaPass)
+        areaPass_ = f->pixelFilter();
+      else if (f->serverName() == kNoisePass)
+        noisePass_ = f->pixelFilter();
+    }
+    lights_ = areaLights(settings);
+  }
+
+  RenderWorld &world() { return *world_; }
+  const Frame &shaded() const { return shaded_; }
+  const std::vector<AreaLight> &lights() const { return lights_; }
+  bool hasNoisePass() const { return noisePass_.handler != nullptr; }
+
+  // The Render filter's pass over a copy of the shaded frame.
+  Frame areaPass(int threads) {
+    Frame f = shaded_;
+    runPixelFilter(*world_, areaPass_, f, RenderSettings{threads});
+    return f;
+  }
+  void noisePass(Frame &f, int threads) {
+    runPixelFilter(*world_, noisePass_, f, RenderSettings{threads});
+  }
+
+private:
+  std::vector<AreaLight> areaLights(const SceneSettings &settings) {
+    std::vector<AreaLight> lights;
+    auto value = [&](const std::string &key) -> std::string {
+      for (const SettingLine &line : settings.list())
+        if (line.key == key)
+          return line.value;
+      return "";
+    };
+    for (const Light &light : loaded_.scene().lights()) {
+      const std::string key = "light." + light.name + ".";
+      if (value(key + "area_shadow") != "on")
+        continue;
+      const RenderLight *r = world_->light(light.id);
+      if (!r)
+        continue;
+      AreaLight a;
+      a.position = r->position;
+      a.distant = r->type == LWLIGHT_DISTANT;
+      a.forward = r->forward;
+      a.size = std::stod(value(key + "size"));
+      a.level = std::stoi(value(key + "level"));
+      lights.push_back(a);
+    }
+    return lights;
+  }
+
+  cli::CommandScene loaded_;
+  Frame shaded_;
+  std::unique_ptr<RenderWorld> world_;
+  PixelFilter areaPass_{}, noisePass_{};
+  std::vector<AreaLight> lights_;
+};
+
+// ---- The pass's rays, cast bare ---------------------------------------------
+
+struct Rays {
+  std::vector<Vec3> origins, directions;
+};
+
+// Every shadow ray the pass casts, built as the estimator builds them (the
+// light square facing the spot, the same jitter), handed to cast.
+template <class Cast>
+long long forEachShadowRay(Prepared &p, const Cast &cast) {
+  const StInfo *st = umbrafold::getStInfo(false);
+  long long rays = 0;
+  if (!st)
+    return 0;
+  for (int y = 0; y < st->height; ++y)
+    for (int x = 0; x < st->width; ++x) {
+      const int i = st->index(x, y);
+      if (st->buff1[i] == LWITEM_NULL)
+        continue;
+      const Vec3 spot{st->buff2[i].x, st->buff2[i].y, st->buff2[i].z};
+      for (const AreaLight &light : p.lights()) {
+        const int n = light.size > 0 && light.level >= 1 ? light.level : 1;
+        const Vec3 axis = light.distant ? normalized(Vec3{} - light.forward)
+                                        : normalized(light.position - spot);
+        const Vec3 u =
+            normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
+        const Vec3 v = normalized(cross(axis, u));
+        const Vec3 edgeU = u * (light.size * 0.5),
+                   edgeV = v * (light.size * 0.5);
+        AnimationJitter jitter(x, y);
+        for (int a = 0; a < n; ++a)
+          for (int b = 0; b < n; ++b) {
+            const double d1 = jitter.next(), d2 = jitter.next();
+            const double s = 2.0 * (b + d2) / n - 1.0;
+            const double t = 2.0 * (a + d1) / n - 1.0;
+            const Vec3 towards =
+                light.distant ? axis + edgeU * t + edgeV * s
+                              : light.position + edgeU * t + edgeV * s - spot;
+            cast(spot, normalized(towards));
+            ++rays;
+          }
+      }
+    }
+  return rays;
+}
+
+// ---- Figures
+// ------------------------------------------------------------------
+
+struct Options {
+  int repeat = 5;
+  int level = 6;
+  std::vector<int> figures{1, 2, 3, 4, 5};
+  bool wants(int f) const {
+    return std::find(figures.begin(), figures.end(), f) != figures.end();
+  }
+};
+
+// Figure 1: the pass against its rays cast bare, one thread each.
+double passAgainstBareRays(Prepared &p, const std::string &scene,
+                           const Options &o) {
+  Ratio r;
+  long long rays = 0;
+  std::vector<double> passCpu;
+  for (int i = 0; i < o.repeat; ++i) {
+    const Timing pass = timed(Cpu::Process, [&] { p.areaPass(1); });
+    const Timing bare = timed(Cpu::Thread, [&] {
+      long long blocked = 0;
+      rays = forEachShadowRay(p, [&](const Vec3 &o, const Vec3 &d) {
+        blocked += p.world().intersect(o, d).hit();
+      });
+      if (blocked < 0)
+        std::puts("");
+    });
+    r.add(pass, bare);
+    passCpu.push_back(pass.cpu);
+  }
+  printRow("1 area-shadow pass / the same rays cast bare (1 thread)", scene, r,
+           "<= 1.10");
+  return rays > 0 ? median(passCpu) / double(rays) : 0.0;
+}
+
+// A plain Embree scene of the world's triangles: default flags, no filter.
+class BareEmbree {
+public:
+  explicit BareEmbree(const RenderWorld &world) {
+    device_ = rtcNewDevice(nullptr);
+    scene_ = rtcNewScene(device_);
+    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_HIGH);
+    for (const RenderObject &object : world.objects()) {
+      if (object.triangles.empty())
+        continue;
+      RTCGeometry g = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+      auto *v = static_cast<float *>(rtcSetNewGeometryBuffer(
+          g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+          object.worldPoints.size()));
+      for (size_t i = 0; i < object.worldPoints.size(); ++i) {
+        v[3 * i] = float(object.worldPoints[i].x);
+        v[3 * i + 1] = float(object.worldPoints[i].y);
+        v[3 * i + 2] = float(object.worldPoints[i].z);
+      }
+      auto *t = static_cast<unsigned *>(rtcSetNewGeometryBuffer(
+          g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+          object.triangles.size()));
+      for (size_t i = 0; i < object.triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+          t[3 * i + k] = unsigned(object.triangles[i].points[k]);
+      rtcCommitGeometry(g);
+      rtcAttachGeometry(scene_, g);
+      rtcReleaseGeometry(g);
+    }
+    rtcCommitScene(scene_);
+  }
+  ~BareEmbree() {
+    rtcReleaseScene(scene_);
+    rtcReleaseDevice(device_);
+  }
+  // The distance to the nearest triangle beyond tnear, or -1.
+  float intersect(const Vec3 &o, const Vec3 &d, float tnear) const {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh;
+    rh.ray.org_x = float(o.x);
+    rh.ray.org_y = float(o.y);
+    rh.ray.org_z = float(o.z);
+    rh.ray.dir_x = float(d.x);
+    rh.ray.dir_y = float(d.y);
+    rh.ray.dir_z = float(d.z);
+    rh.ray.tnear = tnear;
+    rh.ray.tfar = INFINITY;
+    rh.ray.time = 0;
+    rh.ray.mask = ~0u;
+    rh.ray.id = 0;
+    rh.ray.flags = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene_, &context, &rh);
+    return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1.0f : rh.ray.tfar;
+  }
+
+private:
+  RTCDevice device_;
+  RTCScene scene_;
+};
+
+// Figure 2: the module's rayCast against rtcIntersect1 on the same rays.
+void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
+                          const Options &o) {
+  Rays rays;
+  const size_t all =
+      size_t(forEachShadowRay(p, [](const Vec3 &, const Vec3 &) {}));
+  const size_t step = std::max<size_t>(1, all / kComparedRays);
+  size_t k = 0;
+  forEachShadowRay(p, [&](const Vec3 &origin, const Vec3 &d) {
+    if (k++ % step == 0) {
+      rays.origins.push_back(origin);
+      rays.directions.push_back(d);
+    }
+  });
+  const BareEmbree bare(p.world());
+  // Embree's own start offset: a small fixed tnear keeps a ray from its own
+  // surface (the host's rules are exact instead).
+  constexpr float kBareStart = 1e-4f;
+  ScopedRayContext context({&p.world(), 0, 0, 0});
+  Ratio r;
+  size_t disagree = 0;
+  for (int i = 0; i < o.repeat; ++i) {
+    double hostSum = 0, bareSum = 0;
+    const Timing host = timed(Cpu::Thread, [&] {
+      for (size_t j = 0; j < rays.origins.size(); ++j) {
+        double pos[3], dir[3];
+        std::memcpy(pos, &rays.origins[j], sizeof pos);
+        std::memcpy(dir, &rays.directions[j], sizeof dir);
+        hostSum += hostRayCast(pos, dir) >= 0;
+      }
+    });
+    const Timing embree = timed(Cpu::Thread, [&] {
+      for (size_t j = 0; j < rays.origins.size(); ++j)
+        bareSum += bare.intersect(rays.origins[j], rays.directions[j],
+                                  kBareStart) >= 0;
+    });
+    r.add(host, embree);
+    disagree = size_t(std::fabs(hostSum - bareSum));
+  }
+  printRow("2 host closest-hit ray cast / bare rtcIntersect1", scene, r,
+           "<= 1.10");
+  std::printf("    (%zu rays; hit counts differ by %zu)\n", rays.origins.size(),
+              disagree);
+}
+
+// Figure 5: the NoiseReduction pass against the area-shadow pass.
+void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
+  if (!p.hasNoisePass())
+    return;
+  Ratio r;
+  for (int i = 0; i < o.repeat; ++i) {
+    Frame f;
+    const Timing pass = timed(Cpu::Process, [&] { f = p.areaPass(1); });
+    const Timing noise = timed(Cpu::Process, [&] { p.noisePass(f, 1); });
+    r.add(noise, pass);
+  }
+  printRow("5 NoiseReduction (radius 5) / area-shadow pass (level 6)", scene, r,
+           "<= 0.25");
+}
+
+// Figure 4: whole frames, every filter included, on one and on two threads.
+void threadScaling(const std::string &path, const std::string &scene,
+                   const Options &o) {
+  cli::CommandScene loaded(path, modulePath);
+  SceneSettings settings(loaded.host(), loaded.plugins());
+  std::vector<std::string> levelKeys;
+  for (const SettingLine &line : settings.list())
+    if (line.key.starts_with("light.") && line.key.ends_with(".level"))
+      levelKeys.push_back(line.key);
+  for (const std::string &key : {std::string("NoiseReduction.fpix")})
+    if (settings.has(key))
+      settings.set(key + "=5");
+  for (int level : {1, 6, 8}) {
+    for (const std::string &key : levelKeys)
+      settings.set(key + "=" + std::to_string(level));
+    Renderer one(loaded.host(), loaded.plugins(), RenderSettings{1});
+    Renderer two(loaded.host(), loaded.plugins(), RenderSettings{2});
+    const int frame = loaded.scene().frameStart;
+    Ratio r;
+    for (int i = 0; i < o.repeat; ++i) {
+      const Timing a = timed(Cpu::Process, [&] { one.render(frame); });
+      const Timing b = timed(Cpu::Process, [&] { two.render(frame); });
+      r.add(a, b);
+    }
+    printRow("4 frame time, 1 thread / 2 threads, level " +
+                 std::to_string(level),
+             scene, r, ">= 1.85 (wall)");
+  }
+}
+
+// ---- Figure 3: POV-Ray ------------------------------------------------------
+
+struct PovRun {
+  double cpu = 0; // seconds of the child process
+  double shadowRays = 0;
+};
+
+// Renders bench/cubes.pov on one thread; area selects the area light.
+std::optional<PovRun> povray(bool area) {
+  const std::string log = "/tmp/umbrafold-perf-table-povray.log";
+  const std::string command = "povray -D +WT1 +W640 +H480 -A -F Declare=AREA=" +
+                              std::string(area ? "1" : "0") + " +I" + kSource +
+                              "/bench/cubes.pov >" + log + " 2>&1";
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  if (std::system(command.c_str()) != 0)
+    return std::nullopt;
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto seconds = [](const timeval &t) { return t.tv_sec + 1e-6 * t.tv_usec; };
+  PovRun run;
+  run.cpu = seconds(after.ru_utime) - seconds(before.ru_utime) +
+            seconds(after.ru_stime) - seconds(before.ru_stime);
+  FILE *f = std::fopen(log.c_str(), "r");
+  if (!f)
+    return std::nullopt;
+  char line[512];
+  const std::regex tests(R"(Shadow Ray Tests:\s+([0-9]+))");
+  while (std::fgets(line, sizeof line, f)) {
+    std::cmatch m;
+    if (std::regex_search(line, m, tests))
+      run.shadowRays = std::stod(m[1].str());
+  }
+  std::fclose(f);
+  return run;
+}
+
+void againstPovray(double oursPerRay, const Options &o) {
+  if (std::system("command -v povray >/dev/null 2>&1") != 0) {
+    std::puts("3 (skipped: povray is not installed)");
+    return;
+  }
+  Ratio r;
+  for (int i = 0; i < o.repeat; ++i) {
+    const auto area = povray(true), point = povray(false);
+    if (!area || !point || area->shadowRays <= point->shadowRays) {
+      std::puts("3 (skipped: povray failed; see "
+                "/tmp/umbrafold-perf-table-povray.log)");
+      return;
+    }
+    const double theirs =
+        (area->cpu - point->cpu) / (area->shadowRays - point->shadowRays);
+    r.wall.push_back(NAN);
+    r.cpu.push_back(theirs / oursPerRay);
+  }
+  printRow("3 POV-Ray area-light cost per shadow ray / ours", "cubes", r,
+           ">= 2.2 (cpu)");
+}
+
+std::vector<int> parseList(const char *s) {
+  std::vector<int> v;
+  for (const char *p = s; *p;) {
+    v.push_back(std::atoi(p));
+    p = std::strchr(p, ',');
+    if (!p)
+      break;
+    ++p;
+  }
+  return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--repeat") && hasValue)
+      o.repeat = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--level") && hasValue)
+      o.level = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--figures") && hasValue)
+      o.figures = parseList(argv[++i]);
+    else if (!std::strcmp(argv[i], "--module") && hasValue)
+      modulePath = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: perf_table [--repeat N] [--level N] "
+                           "[--figures 1,2,3,4,5] [--module FILE]\n");
+      return 2;
+    }
+  }
+  std::printf("medians of %d paired runs; each figure is a ratio A / B\n\n",
+              o.repeat);
+  printHeader();
+  double oursPerRay = 0;
+  for (const auto &[path, scene] :
+       {std::pair{kCubes, std::string("cubes 640x480")},
+        std::pair{kStudy, std::string("study")}}) {
+    if (!o.wants(1) && !o.wants(2) && !o.wants(3) && !o.wants(5))
+      break;
+    Prepared p(path, o.level);
+    if (o.wants(1) || o.wants(3)) {
+      const double perRay = passAgainstBareRays(p, scene, o);
+      if (path == kCubes)
+        oursPerRay = perRay;
+    }
+    if (o.wants(2))
+      hostRayAgainstEmbree(p, scene, o);
+    if (o.wants(5))
+      noiseAgainstPass(p, scene, o);
+  }
+  if (o.wants(3) && oursPerRay > 0)
+    againstPovray(oursPerRay, o);
+  if (o.wants(4)) {
+    threadScaling(kDemo, "demo", o);
+    threadScaling(kStudy, "study", o);
+  }
+  return 0;
+}
