@@ -256,7 +256,8 @@ ControlView viewOf(const FormPanel &f, const FormControl &c) {
         p && (p->state() & LWVPSF_ENV) ? "enveloped" : numberText(v.number);
     if (p && (p->state() & LWVPSF_TEX) && p->texture) {
       Host *host = Host::active();
-      v.texture = describeTexture(*p->texture, host ? &host->images() : nullptr);
+      v.texture =
+          describeTexture(*p->texture, host ? &host->images() : nullptr);
     }
     break;
   }

@@ -320,9 +320,9 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
     throw SettingError(key + ": the sampling level is at least 1");
   if (style == Style::Number && value < 0)
     throw SettingError(key + ": a distance is not negative");
-  return edit(host, *holder->first, key,
-              {"pick " + lightKeyName(host.scene(), *light),
-               setAction(field, value)});
+  return edit(
+      host, *holder->first, key,
+      {"pick " + lightKeyName(host.scene(), *light), setAction(field, value)});
 }
 
 PluginInstance &setSurface(Host &host, const PluginSet &plugins,

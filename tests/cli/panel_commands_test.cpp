@@ -3,6 +3,7 @@
 // cancelled edits leave the file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,23 @@ struct TempFolder {
   std::string file(const char *name) const { return (path / name).string(); }
 };
 
+// The file's text with the source folder's path, which `set -o` writes for
+// the demo's model, as "@SOURCE@", so that references hold in any clone.
+template <class Bytes> Bytes withSourcePlaceholder(Bytes bytes) {
+  const std::string source = sourceDir().string();
+  const std::string placeholder = "@SOURCE@";
+  for (auto at = std::search(bytes.begin(), bytes.end(), source.begin(),
+                             source.end());
+       at != bytes.end(); at = std::search(bytes.begin(), bytes.end(),
+                                           source.begin(), source.end())) {
+    const auto offset = at - bytes.begin();
+    bytes.erase(at, at + source.size());
+    bytes.insert(bytes.begin() + offset, placeholder.begin(),
+                 placeholder.end());
+  }
+  return bytes;
+}
+
 // Set through the panels writes what set wrote before it used them.
 TEST(PanelCommands, SetWritesTheSameBytesAsBefore) {
   const fs::path refs = sourceDir() / "tests" / "cli" / "set_reference";
@@ -56,7 +74,9 @@ TEST(PanelCommands, SetWritesTheSameBytesAsBefore) {
     args.insert(args.end(), {"-o", out});
     const auto run = runTool(args);
     ASSERT_EQ(run.status, 0) << line << "\n" << run.output;
-    EXPECT_EQ(fileBytes(out), fileBytes(refs / (name + ".scene"))) << line;
+    EXPECT_EQ(withSourcePlaceholder(fileBytes(out)),
+              fileBytes(refs / (name + ".scene")))
+        << line;
     ++checked;
   }
   EXPECT_GE(checked, 10);
@@ -70,7 +90,8 @@ TEST(PanelCommands, PanelEditsTheSceneAndDrawsThePanel) {
       runTool({"panel", scene, "Render", "--do", "set light size=0.75", "--do",
                "set sampling type=Still", "--png", png, "-o", scene});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("light size [m] : "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("light size [m] : "), std::string::npos)
+      << run.output;
   const Image drawing = loadImageFile(png);
   EXPECT_GT(drawing.width, 300);
   const auto show = runTool({"show", scene});
@@ -108,7 +129,8 @@ TEST(PanelCommands, ShaderUtilAppliesTheShaderToTheSelectedObject) {
       << run.output;
   const auto show = runTool({"show", out});
   EXPECT_EQ(show.output.find("surface.Box."), std::string::npos) << show.output;
-  EXPECT_NE(show.output.find("surface.Ground."), std::string::npos) << show.output;
+  EXPECT_NE(show.output.find("surface.Ground."), std::string::npos)
+      << show.output;
 
   const auto again = runTool({"shader-util", out, "--selected", "Box",
                               "--boost", "50", "--no-link", "-o", out});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -55,6 +56,11 @@ TEST(RenderThreadFailures, APixelThatThrowsStopsThePassWithItsError) {
                               ++pixels;
                               if (x == 17 && y == 9)
                                 throw std::bad_alloc();
+                              // Pixels take a while, so the other threads
+                              // cannot finish the frame while the failure
+                              // unwinds on a loaded machine.
+                              std::this_thread::sleep_for(
+                                  std::chrono::microseconds(200));
                             }),
                std::bad_alloc);
   EXPECT_LT(pixels, 40 * 40); // tiles after the failure were not begun
