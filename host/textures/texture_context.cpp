@@ -19,9 +19,11 @@ struct ContextStore {
   }
 };
 
+// Lives as long as the process, never destroyed: modules destroy their
+// contexts at shutdown, which may run from other static destructors.
 ContextStore &store() {
-  static ContextStore contexts;
-  return contexts;
+  static ContextStore *contexts = new ContextStore;
+  return *contexts;
 }
 
 } // namespace
