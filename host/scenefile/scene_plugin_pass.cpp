@@ -51,7 +51,7 @@ private:
     const std::string corrupt = "stored data of plug-in \"" + server +
                                 "\" is corrupt; it keeps its defaults";
     bool loaded = false;
-    std::vector<TextureSpec> textures; // put on after the stored data
+    std::vector<TextureBlock> textures; // put on after the stored data
     while (auto at = r_.enter(kInstanceParts, Passed::Warn, corrupt.c_str())) {
       if (r_.current() == kTextureBlock.id) {
         textures.push_back(readTextureBlock(r_, *at));
@@ -64,7 +64,7 @@ private:
       }
       r_.leave();
     }
-    for (const TextureSpec &texture : textures)
+    for (const TextureBlock &texture : textures)
       applyTexture(made, surface, texture);
     if (r_.text())
       blocks_.push_back({&made, contentBegin, r_.textBlockClose()});
@@ -117,12 +117,12 @@ private:
   }
 
   void applyTexture(const PluginInstance &instance, const Surface *surface,
-                    const TextureSpec &texture) {
+                    const TextureBlock &texture) {
     Host *host = Host::active();
     if (!host)
       r_.fail("no active host to give textures to", texture.at);
-    applyTextureSpec(r_, *host, instance, surface, texture, options_.images,
-                     folder_);
+    applyTextureBlock(r_, *host, instance, surface, texture, options_.images,
+                      folder_);
   }
 
   BlockReader &r_;

@@ -62,7 +62,7 @@ int choice(BlockReader &r, const char *what, const char *const (&names)[N]) {
          at);
 }
 
-void readLayerPart(BlockReader &r, LWID id, TextureSpec::Layer &layer) {
+void readLayerPart(BlockReader &r, LWID id, TextureBlock::Layer &layer) {
   TextureLayer &s = layer.settings;
   if (id == kInputBlock.id) {
     s.inputName = r.readString("gradient input");
@@ -105,9 +105,9 @@ void readLayerPart(BlockReader &r, LWID id, TextureSpec::Layer &layer) {
 
 Texture *textureOfInstance(BlockReader &r, Host &host,
                            const PluginInstance &owner, const Surface *surface,
-                           const TextureSpec &spec) {
+                           const TextureBlock &block) {
   std::vector<VariantParam *> found =
-      host.variantParams().find(owner.serverName(), spec.channel);
+      host.variantParams().find(owner.serverName(), block.channel);
   ChannelGroup *surfaceGroup =
       surface ? host.surfaceIndex().channelGroup(*surface) : nullptr;
   auto ours = std::find_if(found.rbegin(), found.rend(), [&](VariantParam *p) {
@@ -115,12 +115,13 @@ Texture *textureOfInstance(BlockReader &r, Host &host,
   });
   if (ours == found.rend())
     r.fail("plug-in \"" + owner.serverName() + "\" has no parameter \"" +
-               spec.channel + "\"",
-           spec.at);
+               block.channel + "\"",
+           block.at);
   VariantParam &parm = **ours;
   Texture *texture = host.variantParams().textureOf(parm);
   if (!texture)
-    r.fail("parameter \"" + spec.channel + "\" cannot have a texture", spec.at);
+    r.fail("parameter \"" + block.channel + "\" cannot have a texture",
+           block.at);
   parm.textureOn = true;
   return texture;
 }
@@ -145,12 +146,12 @@ LWImageID findOrLoadImage(BlockReader &r, ImageList *images,
 
 } // namespace
 
-TextureSpec readTextureBlock(BlockReader &r, FilePosition at) {
-  TextureSpec spec;
-  spec.at = at;
-  spec.channel = r.readString("parameter channel name");
+TextureBlock readTextureBlock(BlockReader &r, FilePosition at) {
+  TextureBlock block;
+  block.at = at;
+  block.channel = r.readString("parameter channel name");
   r.forEachBlock(kLayers, Passed::Warn, [&](LWID, FilePosition layerAt) {
-    TextureSpec::Layer &layer = spec.layers.emplace_back();
+    TextureBlock::Layer &layer = block.layers.emplace_back();
     layer.at = layerAt;
     layer.settings.kind = LayerKind(choice(r, "layer kind", kKindNames));
     r.forEachBlock(kLayerParts, Passed::Warn,
@@ -159,17 +160,17 @@ TextureSpec readTextureBlock(BlockReader &r, FilePosition at) {
         layer.settings.keys.begin(), layer.settings.keys.end(),
         [](const auto &a, const auto &b) { return a.position < b.position; });
   });
-  return spec;
+  return block;
 }
 
-void applyTextureSpec(BlockReader &r, Host &host, const PluginInstance &owner,
-                      const Surface *surface, const TextureSpec &spec,
-                      ImageList *images, const std::filesystem::path &folder) {
-  Texture *texture = textureOfInstance(r, host, owner, surface, spec);
+void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
+                       const Surface *surface, const TextureBlock &block,
+                       ImageList *images, const std::filesystem::path &folder) {
+  Texture *texture = textureOfInstance(r, host, owner, surface, block);
   Textures &textures = host.textures();
   // Checked first, so that a bad layer leaves the texture as it was.
   std::vector<LWImageID> layerImages;
-  for (const TextureSpec::Layer &layer : spec.layers) {
+  for (const TextureBlock::Layer &layer : block.layers) {
     const TextureLayer &s = layer.settings;
     if (s.kind == LayerKind::Gradient && !texture->offersInput(s.inputName))
       r.fail("unknown gradient input \"" + s.inputName + "\"", layer.at);
@@ -179,8 +180,8 @@ void applyTextureSpec(BlockReader &r, Host &host, const PluginInstance &owner,
             : findOrLoadImage(r, images, layer.image, folder, layer.at));
   }
   textures.removeLayers(*texture);
-  for (size_t i = 0; i < spec.layers.size(); ++i) {
-    const TextureSpec::Layer &layer = spec.layers[i];
+  for (size_t i = 0; i < block.layers.size(); ++i) {
+    const TextureBlock::Layer &layer = block.layers[i];
     TextureLayer &made = textures.addLayer(*texture, layer.settings.kind);
     ChannelGroup *group = made.group;
     made = layer.settings;
@@ -190,12 +191,12 @@ void applyTextureSpec(BlockReader &r, Host &host, const PluginInstance &owner,
       textures.animate(made, slot, keys);
   }
   textures.resolvePicks(*texture, &host.scene());
-  for (size_t i = 0; i < spec.layers.size(); ++i) {
+  for (size_t i = 0; i < block.layers.size(); ++i) {
     const TextureLayer &made = *texture->layers[i];
     if (!made.itemName.empty() && made.itemID == LWITEM_NULL)
       r.fail("gradient input \"" + made.inputName + "\" cannot pick \"" +
                  made.itemName + "\" (no such item of the kind it takes)",
-             spec.layers[i].at);
+             block.layers[i].at);
   }
 }
 

@@ -43,7 +43,7 @@ inline constexpr LWBlockIdent kTextureBlock = {LWID_('T', 'X', 'T', 'R'),
                                                "Texture"};
 
 // A texture as read, before it is put on its parameter.
-struct TextureSpec {
+struct TextureBlock {
   struct Layer {
     TextureLayer settings; // kind, blend, values, placement, input, keys
     std::string image;     // name or file; empty for none
@@ -56,14 +56,14 @@ struct TextureSpec {
 };
 
 // Reads the entered Texture block.
-TextureSpec readTextureBlock(BlockReader &r, FilePosition at);
+TextureBlock readTextureBlock(BlockReader &r, FilePosition at);
 
 // Puts the texture on the instance's parameter of that channel name (for a
 // shader, the one set up under its surface's channel group). Images are
 // found by name, else loaded from their file (relative to folder). Fails
 // through r for an unknown parameter, gradient input, item or image.
-void applyTextureSpec(BlockReader &r, Host &host, const PluginInstance &owner,
-                      const Surface *surface, const TextureSpec &spec,
-                      ImageList *images, const std::filesystem::path &folder);
+void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
+                       const Surface *surface, const TextureBlock &block,
+                       ImageList *images, const std::filesystem::path &folder);
 
 } // namespace umbrafold::host
