@@ -14,6 +14,7 @@
 
 #include "../support/exr_channels.h"
 #include "../support/source_dir.h"
+#include "../support/tool_run.h"
 #include "host/images/image_file.h"
 
 namespace umbrafold::host {
@@ -23,33 +24,13 @@ namespace fs = std::filesystem;
 using umbrafold::testing::fileBytes;
 using umbrafold::testing::sourceDir;
 
-struct ToolRun {
-  int status = -1;
-  std::string output; // standard output and error
-};
-
-std::string quoted(const std::string &arg) {
-  std::string q = "'";
-  for (char c : arg)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using umbrafold::testing::runProgram;
+using umbrafold::testing::runTool;
+using umbrafold::testing::shellQuoted;
+using umbrafold::testing::ToolRun;
 
 ToolRun umbrafold(const std::vector<std::string> &args) {
-  std::string command = quoted(UMBRAFOLD_TOOL);
-  for (const std::string &a : args)
-    command += " " + quoted(a);
-  command += " 2>&1";
-  ToolRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runTool(args);
 }
 
 class Folder {
@@ -175,20 +156,8 @@ TEST(Cli, PreviewRendersWithoutChangingTheScene) {
 // A copy of the tool run in folder.
 ToolRun runIn(const fs::path &folder, const fs::path &tool,
               const std::vector<std::string> &args) {
-  std::string command =
-      "cd " + quoted(folder.string()) + " && " + quoted(tool.string());
-  for (const std::string &a : args)
-    command += " " + quoted(a);
-  ToolRun run;
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runProgram(tool.string(), args,
+                    "cd " + shellQuoted(folder.string()) + " && ");
 }
 
 // The tool finds its module beside itself, or in lib/umbrafold of its

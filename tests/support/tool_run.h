@@ -27,11 +27,12 @@ inline std::string shellQuoted(const std::string &arg) {
   return q + "'";
 }
 
-// Runs the tool with args; prefix goes before it on the command line (an
-// environment setting or a wrapper).
-inline ToolRun runTool(const std::vector<std::string> &args,
-                       const std::string &prefix = "") {
-  std::string command = prefix + shellQuoted(UMBRAFOLD_TOOL);
+// Runs program with args; prefix goes before it on the command line (an
+// environment setting, a wrapper, a change of folder).
+inline ToolRun runProgram(const std::string &program,
+                          const std::vector<std::string> &args,
+                          const std::string &prefix = "") {
+  std::string command = prefix + shellQuoted(program);
   for (const std::string &a : args)
     command += " " + shellQuoted(a);
   command += " 2>&1";
@@ -45,6 +46,12 @@ inline ToolRun runTool(const std::vector<std::string> &args,
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs the built tool with args.
+inline ToolRun runTool(const std::vector<std::string> &args,
+                       const std::string &prefix = "") {
+  return runProgram(UMBRAFOLD_TOOL, args, prefix);
 }
 
 // A folder of its own for the running test, removed afterwards.
