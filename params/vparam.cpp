@@ -332,6 +332,12 @@ LWChanGroupID createInstanceChannelGroup(const char *name, void *context) {
   return envelopes->createGroup(parent, name);
 }
 
+void destroyInstanceChannelGroup(LWChanGroupID group) {
+  const LWEnvelopeFuncs *envelopes = paramServices().envelope;
+  if (group && envelopes && envelopes->destroyGroup)
+    envelopes->destroyGroup(group);
+}
+
 LWTxtrContextID gradientTextureContext() {
   std::lock_guard<std::mutex> guard(gradientContextLock);
   if (gradientContext)

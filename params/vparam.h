@@ -49,6 +49,9 @@ public:
 // context (a surface) is set, else a top-level group. Null without
 // "Animation Envelopes".
 LWChanGroupID createInstanceChannelGroup(const char *name, void *context);
+// Gives the group back when its instance is destroyed, after the instance's
+// parameters: left behind, every instance ever made would keep one.
+void destroyInstanceChannelGroup(LWChanGroupID group);
 
 // The texture context that offers the module's gradient inputs, shared by
 // every Vparam and made on the first call. Null while the host offers no

@@ -71,7 +71,13 @@ LWInstance create(void *, void *context, LWError *) {
   return shader.release();
 }
 
-void destroy(LWInstance inst) { delete static_cast<ShaderInstance *>(inst); }
+void destroy(LWInstance inst) {
+  auto *shader = static_cast<ShaderInstance *>(inst);
+  LWChanGroupID group =
+      shader && shader->shadowBoost ? shader->shadowBoost->group : nullptr;
+  delete shader;
+  destroyInstanceChannelGroup(group);
+}
 
 LWError copy(LWInstance toInst, LWInstance fromInst) {
   if (!toInst || !fromInst || toInst == fromInst)

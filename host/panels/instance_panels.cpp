@@ -9,8 +9,7 @@ namespace {
 
 // The view of the last panel shown since mark; empty when none was.
 PanelView shownSince(const PanelHost &panels, size_t mark) {
-  return panels.shownPanels().size() > mark ? panels.shownPanels().back()
-                                            : PanelView{};
+  return panels.shownCount() > mark ? panels.lastShown() : PanelView{};
 }
 
 } // namespace
@@ -25,7 +24,7 @@ PanelView openInstancePanel(Host &host, PluginInstance &instance,
   const char *cls = shader ? LWSHADER_ICLASS : LWPIXELFILTER_ICLASS;
   if (!module.hasServer(cls, instance.serverName()))
     throw PluginError("plug-in \"" + instance.serverName() + "\" has no panel");
-  const size_t mark = panels.shownPanels().size();
+  const size_t mark = panels.shownCount();
   if (!shader)
     panels.queueScript(script);
   const int result =
@@ -60,7 +59,7 @@ PanelView runLayoutGeneric(Host &host, const ModuleFile &module,
   PanelHost &panels = panelsOf(host);
   if (!module.hasServer(LWLAYOUTGENERIC_CLASS, server))
     throw PluginError("the module has no command \"" + server + "\"");
-  const size_t mark = panels.shownPanels().size();
+  const size_t mark = panels.shownCount();
   panels.queueScript(script);
   const int result =
       module.activate(LWLAYOUTGENERIC_CLASS, server, LWLAYOUTGENERIC_VERSION,

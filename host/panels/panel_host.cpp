@@ -52,7 +52,8 @@ void PanelHost::drawPanelsTo(std::string path) {
 }
 
 void PanelHost::panelShown(const PanelView &view) {
-  shown_.push_back(view);
+  ++shownCount_;
+  lastShown_ = view;
   if (drawPath_.empty())
     return;
   std::string path = drawPath_;

@@ -45,9 +45,10 @@ public:
   // Empty: no drawings.
   void drawPanelsTo(std::string path);
   // Records a panel as it stood at its close, and draws it when asked to.
+  // Only the last one is kept: a long session opens panels without end.
   void panelShown(const PanelView &view);
-  const std::vector<PanelView> &shownPanels() const { return shown_; }
-  void clearShownPanels() { shown_.clear(); }
+  size_t shownCount() const { return shownCount_; }
+  const PanelView &lastShown() const { return lastShown_; }
   // The files drawn so far.
   const std::vector<std::string> &drawings() const { return drawings_; }
 
@@ -58,7 +59,8 @@ public:
 private:
   std::deque<PanelScript> scripts_;
   std::exception_ptr failure_;
-  std::vector<PanelView> shown_;
+  size_t shownCount_ = 0;
+  PanelView lastShown_;
   std::string drawPath_;
   std::vector<std::string> drawings_;
   std::vector<LWItemID> selection_; // ends with a null ID

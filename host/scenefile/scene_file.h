@@ -136,8 +136,13 @@ struct SceneLoadReport {
 SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
                           PluginSet &plugins, const SceneLoadOptions &options);
 
+// The most a scene file may hold: meshes are inlined, but a larger file is
+// more likely a mistake (or a device) than a scene.
+constexpr size_t kMaxSceneFileBytes = size_t(1) << 30;
+
 // The content of the scene file at path. Throws SceneFileError when it
-// cannot be read.
+// cannot be read, is a folder or a device, or holds more than
+// kMaxSceneFileBytes.
 std::vector<uint8_t> readSceneFile(const std::filesystem::path &path);
 
 // Loads scene file content; sourceName stands for the file in messages and

@@ -1,5 +1,6 @@
 // Loading a scene file: checks of the file as a whole, then the two passes
 // over its Scene block (scene_passes.h).
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,11 +71,26 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
 }
 
 std::vector<uint8_t> readSceneFile(const std::filesystem::path &path) {
+  // A device such as /dev/zero would deliver without end; a pipe may still
+  // bring a scene, within the size limit.
+  std::error_code error;
+  const auto type = std::filesystem::status(path, error).type();
+  using Type = std::filesystem::file_type;
+  if (type == Type::directory || type == Type::character || type == Type::block)
+    throw SceneFileError(path.string() +
+                         ": not a scene file (a folder or a device)");
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw SceneFileError(path.string() + ": cannot open the scene file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  char chunk[1 << 16];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    if (bytes.size() + size_t(file.gcount()) > kMaxSceneFileBytes)
+      throw SceneFileError(path.string() + ": larger than " +
+                           std::to_string(kMaxSceneFileBytes >> 20) +
+                           " MiB, the most a scene file may hold");
+    bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+  }
   if (file.bad())
     throw SceneFileError(path.string() + ": cannot read the scene file");
   return bytes;

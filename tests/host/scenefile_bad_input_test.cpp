@@ -127,15 +127,21 @@ TEST_P(BadSceneText, IsRefusedOrSkippedNamingThePlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadSceneText, ::testing::ValuesIn(kBadTexts),
                          [](const auto &info) { return info.param.name; });
 
-TEST(BadSceneFile, MissingFileIsNamed) {
-  Scene scene;
-  PluginSet plugins;
-  try {
-    loadScene("/nonexistent/dir/gone.scene", scene, plugins, {});
-    FAIL() << "no error";
-  } catch (const SceneFileError &e) {
-    EXPECT_TRUE(contains(e.what(), "/nonexistent/dir/gone.scene: cannot open"))
-        << e.what();
+TEST(BadSceneFile, MissingFolderAndDeviceAreRefusedByName) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"/nonexistent/dir/gone.scene",
+       "/nonexistent/dir/gone.scene: cannot open"},
+      {"/dev/zero", "/dev/zero: not a scene file"},
+      {"/tmp", "/tmp: not a scene file"}};
+  for (const auto &[path, message] : cases) {
+    Scene scene;
+    PluginSet plugins;
+    try {
+      loadScene(path, scene, plugins, {});
+      ADD_FAILURE() << path << ": no error";
+    } catch (const SceneFileError &e) {
+      EXPECT_TRUE(contains(e.what(), message)) << e.what();
+    }
   }
 }
 

@@ -31,8 +31,8 @@ struct PanelTestHost {
     panelsOf(host).queueScript(host::parsePanelScript(actions));
   }
   const host::PanelView &lastPanel() {
-    EXPECT_FALSE(panelsOf(host).shownPanels().empty());
-    return panelsOf(host).shownPanels().back();
+    EXPECT_GT(panelsOf(host).shownCount(), 0u);
+    return panelsOf(host).lastShown();
   }
 };
 

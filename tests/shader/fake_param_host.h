@@ -52,6 +52,7 @@ struct FakeEnvelope {
 struct FakeGroup {
   LWChanGroupID parent;
   std::string name;
+  bool destroyed = false;
 };
 
 struct FakeSurface {
@@ -230,6 +231,9 @@ private:
     envelope_.createGroup = [](LWChanGroupID parent, const char *name) {
       FakeGroup &g = active()->groups.emplace_back(FakeGroup{parent, name});
       return reinterpret_cast<LWChanGroupID>(&g);
+    };
+    envelope_.destroyGroup = [](LWChanGroupID id) {
+      reinterpret_cast<FakeGroup *>(id)->destroyed = true;
     };
     envelope_.save = [](LWEnvelopeID env, const LWSaveState *s) -> LWError {
       s->writeI4(s, &envelope(env).keys, 1);

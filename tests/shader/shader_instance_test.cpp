@@ -124,6 +124,15 @@ TEST_F(ShaderInstanceTest, CreateSetsTheBoostUpOnItsSurface) {
   EXPECT_EQ(shader.shadowBoost->context, surface);
 }
 
+TEST_F(ShaderInstanceTest, DestroyGivesItsChannelGroupBack) {
+  LWInstance inst = callbacks.create(nullptr, nullptr, nullptr);
+  const LWChanGroupID group =
+      boostOf(*static_cast<ShaderInstance *>(inst)).group;
+  ASSERT_NE(group, nullptr);
+  callbacks.destroy(inst);
+  EXPECT_TRUE(testing::FakeParamHost::group(group).destroyed);
+}
+
 TEST_F(ShaderInstanceTest, RoundTripsEverySettingAndClampsTheGroup) {
   for (auto [stored, loaded] : {std::pair{12, 12}, {40, 31}, {-3, 0}}) {
     ShaderInstance &from = make();
