@@ -141,20 +141,20 @@ void addCylinder(Object &object, double radius, double height, int segments,
   requireDivisions(segments, 3, "segments");
   MeshBuilder mesh(object, surface, scene);
   const double y = height / 2;
-  for (int j = 0; j < segments; ++j)
-    mesh.point(around(segmentAngle(j, segments), radius, -y));
-  for (int j = 0; j < segments; ++j)
-    mesh.point(around(segmentAngle(j, segments), radius, y));
-  auto lower = [&](int j) { return j % segments; };
-  auto upper = [&](int j) { return segments + j % segments; };
+  // Rings of points: side bottom, side top, cap bottom, cap top. The caps
+  // have points of their own so that smooth side normals do not bend them.
+  for (double ringY : {-y, y, -y, y})
+    for (int j = 0; j < segments; ++j)
+      mesh.point(around(segmentAngle(j, segments), radius, ringY));
+  auto ring = [&](int r, int j) { return r * segments + j % segments; };
   // Up (+Y) then around (+j) faces outwards.
   for (int j = 0; j < segments; ++j)
-    mesh.polygon({lower(j), upper(j), upper(j + 1), lower(j + 1)});
+    mesh.polygon({ring(0, j), ring(1, j), ring(1, j + 1), ring(0, j + 1)});
   // Around (+j) faces -Y, so the top cap walks backwards.
   std::vector<int> bottomCap, topCap;
   for (int j = 0; j < segments; ++j) {
-    bottomCap.push_back(lower(j));
-    topCap.push_back(upper(segments - j));
+    bottomCap.push_back(ring(2, j));
+    topCap.push_back(ring(3, segments - j));
   }
   mesh.polygon(std::move(bottomCap));
   mesh.polygon(std::move(topCap));

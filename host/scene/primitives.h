@@ -35,7 +35,8 @@ void addSphere(Object &object, double radius, int segments, int rings,
                const std::string &surface, Scene *scene = nullptr);
 
 // A closed cylinder along Y, height centred on y = 0, with segments (at
-// least 3) around it: 2 x segments points, segments side quads and two caps.
+// least 3) around it: 4 x segments points (the caps have their own),
+// segments side quads and two caps.
 void addCylinder(Object &object, double radius, double height, int segments,
                  const std::string &surface, Scene *scene = nullptr);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scene/light_types.h"
 #include "host/scene/primitives.h"
 #include "host/scenefile/item_ids.h"
 #include "host/scenefile/model_importer.h"
@@ -121,6 +122,7 @@ public:
       r_.fail("the scene has no Version block", sceneStart);
     makeBones();
     resolveLinks();
+    smoothRoundSurfaces();
     for (const ImportedItem &imported : imported_)
       if (!imported.named)
         if (const Light *light = scene_.light(imported.id))
@@ -315,6 +317,7 @@ private:
       break;
     case blk::kSmoothing.id:
       s.smoothing = r_.readIntIn("Smoothing", 0, 1) != 0;
+      smoothingGiven_.insert(s.name);
       break;
     case blk::kReflectionOptions.id:
       s.reflectionOptions = r_.readIntIn("ReflectionOptions", 0, 3);
@@ -448,10 +451,27 @@ private:
     itemBlockDone(l);
   }
 
+  // A number, or a name in quotes ("spot").
+  int lightType() {
+    const FilePosition at = r_.here();
+    int number = 0;
+    if (r_.readNextInt(number)) {
+      if (number < LWLIGHT_DISTANT || number > LWLIGHT_AREA)
+        r_.fail("Type: " + std::to_string(number) + " is not in 0..4", at);
+      return number;
+    }
+    const std::string name = r_.readString("Type (a number or a name)");
+    if (std::optional<int> type = lightTypeOfName(name))
+      return *type;
+    r_.fail("Type: unknown light type \"" + name +
+                "\" (known: " + std::string(lightTypeNameList()) + ")",
+            at);
+  }
+
   void lightPart(Light &l, LWID id) {
     switch (id) {
     case blk::kType.id:
-      l.lightType = r_.readIntIn("Type", LWLIGHT_DISTANT, LWLIGHT_AREA);
+      l.lightType = lightType();
       break;
     case blk::kColor.id:
       l.color = r_.readVec3("Color");
@@ -602,16 +622,18 @@ private:
         const double radius = r_.readNumber("Sphere radius");
         const int segments = r_.readInt("Sphere segments");
         const int rings = r_.readInt("Sphere rings");
-        addSphere(o, radius, segments, rings, r_.readString("Sphere surface"),
-                  &scene_);
+        const std::string surface = r_.readString("Sphere surface");
+        addSphere(o, radius, segments, rings, surface, &scene_);
+        roundSurfaces_.insert(surface);
         break;
       }
       case blk::kCylinder.id: {
         const double radius = r_.readNumber("Cylinder radius");
         const double height = r_.readNumber("Cylinder height");
         const int segments = r_.readInt("Cylinder segments");
-        addCylinder(o, radius, height, segments,
-                    r_.readString("Cylinder surface"), &scene_);
+        const std::string surface = r_.readString("Cylinder surface");
+        addCylinder(o, radius, height, segments, surface, &scene_);
+        roundSurfaces_.insert(surface);
         break;
       }
       }
@@ -620,6 +642,15 @@ private:
     }
     // Primitive polygons are valid by construction.
     polygonAt_.resize(o.mesh.polygons.size(), at);
+  }
+
+  // Spheres and cylinders look round by default: their surfaces are smooth
+  // unless a Smoothing block says otherwise.
+  void smoothRoundSurfaces() {
+    for (const std::string &name : roundSurfaces_)
+      if (!smoothingGiven_.contains(name))
+        if (Surface *surface = scene_.surface(name))
+          surface->smoothing = true;
   }
 
   void import(FilePosition at) {
@@ -813,6 +844,8 @@ private:
   std::size_t nameEnd_ = 0; // where the current item block's name ends
   // Where the current object's polygons and weight maps were read.
   std::vector<FilePosition> polygonAt_;
+  std::set<std::string> roundSurfaces_;  // on a sphere or a cylinder
+  std::set<std::string> smoothingGiven_; // a Smoothing block sets them
   std::map<std::string, FilePosition> weightMapAt_;
 };
 

@@ -41,13 +41,6 @@ std::string description(const Scene &scene, const Light &light) {
 
 } // namespace
 
-std::string_view lightTypeName(int lightType) {
-  static constexpr std::array<std::string_view, 5> names{
-      "distant", "point", "spot", "linear", "area"};
-  return lightType >= 0 && lightType < int(names.size()) ? names[lightType]
-                                                         : "unknown";
-}
-
 std::string lightKeyName(const Scene &scene, const Light &light) {
   if (light.name.find('.') != std::string::npos ||
       light.name.starts_with(kIdMark) ||

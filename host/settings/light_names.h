@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/scene/light_types.h"
 #include "host/scene/scene.h"
 
 namespace umbrafold::host {
-
-// Light type names, by LWLIGHT_* number.
-std::string_view lightTypeName(int lightType);
 
 // The name a key uses for light.
 std::string lightKeyName(const Scene &scene, const Light &light);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "host/scene/primitives.h"
@@ -96,7 +97,7 @@ const ShapeCase kShapes[] = {
      {{-0.5, -1, -std::sqrt(0.75)}, {1, 1, std::sqrt(0.75)}}},
     {"cylinder",
      [](Object &o, Scene *s) { addCylinder(o, 1.5, 3, 8, "Skin", s); },
-     16,
+     32,
      8 + 2,
      {{-1.5, -1.5, -1.5}, {1.5, 1.5, 1.5}}},
 };
@@ -140,7 +141,7 @@ TEST(ScenePrimitives, AppendsToAnExistingMeshWithItsSurfaces) {
   EXPECT_EQ(scene.surfaces().size(), 2u);
 
   const Mesh &mesh = object.mesh;
-  ASSERT_EQ(mesh.points.size(), 4u + 8u + 8u);
+  ASSERT_EQ(mesh.points.size(), 4u + 8u + 16u);
   ASSERT_EQ(mesh.polygons.size(), 1u + 6u + 6u);
   EXPECT_EQ(mesh.polygons[0].surface, 0);
   for (int i = 1; i <= 6; ++i) {
@@ -151,6 +152,21 @@ TEST(ScenePrimitives, AppendsToAnExistingMeshWithItsSurfaces) {
   for (int v : mesh.polygons.back().vertices)
     EXPECT_GE(v, 12);
   EXPECT_EQ(mesh.polygons.back().surface, 0);
+}
+
+// Smooth normals average over the polygons that share a point: caps that
+// shared the side's points would bend the side's normals and their own.
+TEST(ScenePrimitives, CylinderCapsShareNoPointWithTheSide) {
+  Object object;
+  addCylinder(object, 1, 2, 6, "Can");
+  const auto &polygons = object.mesh.polygons;
+  ASSERT_EQ(polygons.size(), 6u + 2u);
+  std::set<int> side;
+  for (size_t i = 0; i < 6; ++i)
+    side.insert(polygons[i].vertices.begin(), polygons[i].vertices.end());
+  for (size_t i = 6; i < polygons.size(); ++i)
+    for (int v : polygons[i].vertices)
+      EXPECT_FALSE(side.contains(v)) << "cap point " << v;
 }
 
 TEST(ScenePrimitives, BadSizesAndCountsAreRefused) {

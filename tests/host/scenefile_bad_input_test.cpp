@@ -78,6 +78,13 @@ const BadText kBadTexts[] = {
     {"WrongValueType",
      "{ Scene { Version 1 }\n{ Settings\n { FrameSize \"wide\" 240 } } }", true,
      "bad.scene: line 3: FrameSize: expected an integer"},
+    {"LightTypeOutOfRange",
+     "{ Scene { Version 1 }\n{ Light \"Lamp\"\n { Type 7 } } }", true,
+     "bad.scene: line 3: Type: 7 is not in 0..4"},
+    {"UnknownLightTypeName",
+     "{ Scene { Version 1 }\n{ Light \"Lamp\" { Type \"lamp\" } } }", true,
+     "bad.scene: line 2: Type: unknown light type \"lamp\" (known: distant, "
+     "point, spot, linear, area)"},
     {"ValueOutOfRange",
      "{ Scene { Version 1 }\n{ Settings { Antialiasing 0 } } }", true,
      "bad.scene: line 2: Antialiasing: 0 is not in 1..1024"},

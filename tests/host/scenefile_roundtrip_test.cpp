@@ -306,6 +306,7 @@ TEST_F(HandWrittenScene, ShortSceneWithPrimitivesLoads) {
   { Surface "Wood" { Color 0.6 0.4 0.2 } }
   { Camera "Cam" { Key 0 { Position 0 1 -4 } } { Zoom 2 } }
   { Light "Sun" { Type 0 } { Key 0 { Rotation 0 1.2 0 } } }
+  { Light "Lamp" { Type "Spot" } }
   { Object "Table" { Box 2 0.1 1 "Wood" } { Key 0 { Position 0 0.5 0 } } }
   { Object "Ball" { Parent "Table" } { Sphere 0.25 12 6 "Ball" } }
   { Object "Leg" { Cylinder 0.05 0.5 8 "Wood" } }
@@ -324,12 +325,30 @@ TEST_F(HandWrittenScene, ShortSceneWithPrimitivesLoads) {
   EXPECT_EQ(scene.objects()[3].excludedLights,
             std::vector<LWItemID>{scene.lights()[0].id});
   EXPECT_EQ(scene.lights()[0].lightType, LWLIGHT_DISTANT);
+  EXPECT_EQ(scene.lights()[1].lightType, LWLIGHT_SPOT); // by name
   EXPECT_EQ(scene.lights()[0].motion.at(0).rotation.y, 1.2f);
   ASSERT_NE(scene.surface("Wood"), nullptr);
   EXPECT_EQ(scene.surface("Wood")->color.x, 0.6f); // plain numbers: floats
   EXPECT_NE(scene.surface("Floor"), nullptr);
   EXPECT_EQ(scene.surfaces().size(), 3u);
   EXPECT_EQ(scene.renderCamera(), scene.cameras()[0].id);
+}
+
+TEST_F(HandWrittenScene, SpheresAndCylindersAreSmoothUnlessTheSurfaceSays) {
+  Scene scene;
+  loadText(R"({ Scene { Version 1 }
+  { Surface "Given flat" { Smoothing 0 } }
+  { Object "A" { Sphere 1 8 4 "Ball" } { Cylinder 1 1 8 "Can" } }
+  { Object "B" { Sphere 1 8 4 "Given flat" } { Box 1 1 1 "Crate" } }
+  { Surface "Can" { Color 0.2 0.2 0.2 } }
+})",
+           scene);
+  const std::pair<const char *, bool> expected[] = {
+      {"Ball", true}, {"Can", true}, {"Given flat", false}, {"Crate", false}};
+  for (const auto &[name, smooth] : expected) {
+    ASSERT_NE(scene.surface(name), nullptr) << name;
+    EXPECT_EQ(scene.surface(name)->smoothing, smooth) << name;
+  }
 }
 
 TEST_F(HandWrittenScene, ModelBlocksGoToTheInstalledImporter) {
