@@ -281,9 +281,15 @@ double passAgainstBareRays(Prepared &p, const std::string &scene,
   return rays > 0 ? median(passCpu) / double(rays) : 0.0;
 }
 
-// A plain Embree scene of the world's triangles: default flags, no filter.
+// Closest hits cast straight with rtcIntersect1, without any of the host's
+// code around it: in the host's own Embree scene with the host's start
+// offset (the figure), or in a scene of Embree's defaults with a fixed start
+// offset (for reference: what the host's exact rules cost).
 class BareEmbree {
 public:
+  // The host's scene, the host's rays.
+  explicit BareEmbree(RTCScene hostScene) : scene_(hostScene) {}
+  // A scene of the world's triangles with default flags.
   explicit BareEmbree(const RenderWorld &world) {
     device_ = rtcNewDevice(nullptr);
     scene_ = rtcNewScene(device_);
@@ -313,6 +319,8 @@ public:
     rtcCommitScene(scene_);
   }
   ~BareEmbree() {
+    if (!device_)
+      return;
     rtcReleaseScene(scene_);
     rtcReleaseDevice(device_);
   }
@@ -340,7 +348,7 @@ public:
   }
 
 private:
-  RTCDevice device_;
+  RTCDevice device_ = nullptr;
   RTCScene scene_;
 };
 
@@ -358,15 +366,21 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
       rays.directions.push_back(d);
     }
   });
-  const BareEmbree bare(p.world());
-  // Embree's own start offset: a small fixed tnear keeps a ray from its own
-  // surface (the host's rules are exact instead).
-  constexpr float kBareStart = 1e-4f;
+  // Start offsets, worked out before timing as Embree's callers would.
+  std::vector<float> hostStarts;
+  for (const Vec3 &origin : rays.origins)
+    hostStarts.push_back(float(RayScene::startOffset(origin)));
+  const BareEmbree same(p.world().rays().embreeScene());
+  const BareEmbree plain(p.world());
+  // Embree's usual way to keep a ray from its own surface: a small fixed
+  // start offset (the host's rules are exact instead).
+  constexpr float kPlainStart = 1e-4f;
   ScopedRayContext context({&p.world(), 0, 0, 0});
-  Ratio r;
+  Ratio toSame, toPlain;
+  std::vector<double> hostNs, sameNs;
   size_t disagree = 0;
   for (int i = 0; i < o.repeat; ++i) {
-    double hostSum = 0, bareSum = 0;
+    double hostSum = 0, sameSum = 0, plainSum = 0;
     const Timing host = timed(Cpu::Thread, [&] {
       for (size_t j = 0; j < rays.origins.size(); ++j) {
         double pos[3], dir[3];
@@ -375,18 +389,29 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
         hostSum += hostRayCast(pos, dir) >= 0;
       }
     });
-    const Timing embree = timed(Cpu::Thread, [&] {
+    const Timing bareSame = timed(Cpu::Thread, [&] {
       for (size_t j = 0; j < rays.origins.size(); ++j)
-        bareSum += bare.intersect(rays.origins[j], rays.directions[j],
-                                  kBareStart) >= 0;
+        sameSum += same.intersect(rays.origins[j], rays.directions[j],
+                                  hostStarts[j]) >= 0;
     });
-    r.add(host, embree);
-    disagree = size_t(std::fabs(hostSum - bareSum));
+    const Timing barePlain = timed(Cpu::Thread, [&] {
+      for (size_t j = 0; j < rays.origins.size(); ++j)
+        plainSum += plain.intersect(rays.origins[j], rays.directions[j],
+                                    kPlainStart) >= 0;
+    });
+    toSame.add(host, bareSame);
+    hostNs.push_back(1e9 * host.cpu / double(rays.origins.size()));
+    sameNs.push_back(1e9 * bareSame.cpu / double(rays.origins.size()));
+    toPlain.add(host, barePlain);
+    disagree = size_t(std::fabs(hostSum - sameSum));
   }
-  printRow("2 host closest-hit ray cast / bare rtcIntersect1", scene, r,
-           "<= 1.10");
-  std::printf("    (%zu rays; hit counts differ by %zu)\n", rays.origins.size(),
-              disagree);
+  printRow("2 host closest-hit ray cast / rtcIntersect1, same scene", scene,
+           toSame, "<= 1.10");
+  printRow("  (the same / Embree defaults, start offset 1e-4)", scene, toPlain,
+           "");
+  std::printf("    (%zu rays, %.0f ns each through the host, %.0f bare; hit "
+              "counts differ by %zu)\n",
+              rays.origins.size(), median(hostNs), median(sameNs), disagree);
 }
 
 // Figure 5: the NoiseReduction pass against the area-shadow pass.

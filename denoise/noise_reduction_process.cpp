@@ -108,14 +108,16 @@ bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
 // The tests of a recorded neighbour at offset (dx, dy) from the centre,
 // inside the disc: normal, slope and strength. Pixels in the centre's row or
 // column skip the slope test.
+// The tests have no side effects, so they run cheapest first: the strength
+// reads one float, the slope test two vectors.
 bool accepted(const StInfo &st, const Centre &c, int n, int64_t dx, int64_t dy,
               const Tolerances &tol, const SlopeTest &slope) {
+  if (!(std::fabs(double(st.buff4[n]) - double(c.strength)) <=
+        kStrengthTolerance))
+    return false;
   if (!(1.0 - dot(c.normal, st.buff3[n]) <= tol.normal))
     return false;
-  if (dx != 0 && dy != 0 && !slope.passes(st.buff2[n] - c.position))
-    return false;
-  return std::fabs(double(st.buff4[n]) - double(c.strength)) <=
-         kStrengthTolerance;
+  return dx == 0 || dy == 0 || slope.passes(st.buff2[n] - c.position);
 }
 
 // The largest m >= 0 with m * m <= value (value >= 0).

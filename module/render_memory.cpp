@@ -227,6 +227,29 @@ bool formatThreadChunkName(char *buf, const char *baseName, uint32_t threadId) {
   return true;
 }
 
+// The thread's chunk name for a base name, made once per thread and base
+// name: callers pass the same few constants for every pixel, so a constant's
+// address stands for its text. Null when the name does not fit.
+const char *cachedThreadChunkName(const char *baseName) {
+  struct Named {
+    const char *base = nullptr;
+    char name[kMaxChunkName];
+  };
+  constexpr size_t kCached = 4;
+  thread_local Named names[kCached];
+  thread_local size_t next = 0;
+  for (Named &n : names)
+    if (n.base == baseName)
+      return n.name;
+  Named &n = names[next];
+  next = (next + 1) % kCached;
+  n.base = nullptr;
+  if (!formatThreadChunkName(n.name, baseName, currentThreadId()))
+    return nullptr;
+  n.base = baseName;
+  return n.name;
+}
+
 } // namespace
 
 std::string threadChunkName(const char *baseName, uint32_t threadId) {
@@ -240,8 +263,8 @@ void *threadChunk(const char *baseName, int size) {
   const LWGlobalPool *pool = hostServices().renderMemory;
   if (!pool || !pool->find || !baseName || size <= 0)
     return nullptr;
-  char name[kMaxChunkName];
-  if (!formatThreadChunkName(name, baseName, currentThreadId()))
+  const char *name = cachedThreadChunkName(baseName);
+  if (!name)
     return nullptr;
   if (void *found = pool->find(name))
     return found;

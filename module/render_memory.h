@@ -80,7 +80,8 @@ void unpublishRenderFilter(RenderFilter *filter);
 // The calling thread's chunk for baseName ("<baseName> <thread id>"), made
 // zero-filled with size bytes on first use. Null without the pool service,
 // when the name is too long (512 bytes with its terminator) or the chunk
-// cannot be made.
+// cannot be made. baseName is a constant of the module: its name is made
+// once per thread and known by the constant's address.
 void *threadChunk(const char *baseName, int size);
 
 // The operating system's ID of the calling thread.

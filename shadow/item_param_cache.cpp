@@ -130,6 +130,10 @@ size_t ItemParamCache::size() const {
   return records_.size();
 }
 
+uint64_t itemParamGeneration() {
+  return moduleGeneration.load(std::memory_order_acquire);
+}
+
 void refreshItemParams(LWTime time, LWFrame frame) {
   moduleCache().refresh(time, frame);
 }

@@ -68,6 +68,10 @@ private:
 
 // The module-wide cache, refreshed by the newTime callbacks.
 void refreshItemParams(LWTime time, LWFrame frame);
+// A value that changes with every refresh of the module-wide cache (and
+// never comes back): what per-thread copies of values made from it are
+// kept by.
+uint64_t itemParamGeneration();
 void getItemParam(LWItemID item, int kind, Vec3 &out);
 void getItemParams(LWItemID item, std::span<const int> kinds, Vec3 *out);
 // The cached vector, or the zero vector for an item or kind not cached.

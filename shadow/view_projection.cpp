@@ -35,10 +35,30 @@ double cameraDepth(LWItemID camera, const Vec3 &point) {
   const HostServices &host = hostServices();
   if (!host.itemInfo || !host.cameraInfo || !host.cameraInfo->zoomFactor)
     return 0.0;
-  const double focal = host.cameraInfo->zoomFactor(camera, currentRenderTime());
-  const ProjectedPoint projected =
-      projectPoint(point, buildViewProjection(camera, focal));
-  return projected.w * projected.point.z + focal;
+  // Asked for every pixel of a pass: each thread keeps the projection of the
+  // camera it was last asked about, until the time or the cached item
+  // values change.
+  struct Projection {
+    uint64_t generation = 0;
+    LWItemID camera = LWITEM_NULL;
+    LWTime time = 0.0;
+    double focal = 0.0;
+    ViewProjection m{};
+  };
+  thread_local Projection last;
+  const LWTime time = currentRenderTime();
+  const uint64_t generation = itemParamGeneration();
+  if (last.generation != generation || last.camera != camera ||
+      last.time != time) {
+    last.generation = 0;
+    last.focal = host.cameraInfo->zoomFactor(camera, time);
+    last.m = buildViewProjection(camera, last.focal);
+    last.camera = camera;
+    last.time = time;
+    last.generation = generation;
+  }
+  const ProjectedPoint projected = projectPoint(point, last.m);
+  return projected.w * projected.point.z + last.focal;
 }
 
 } // namespace umbrafold

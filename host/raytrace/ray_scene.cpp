@@ -140,7 +140,7 @@ RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
   rh.ray.dir_x = float(direction.x);
   rh.ray.dir_y = float(direction.y);
   rh.ray.dir_z = float(direction.z);
-  rh.ray.tnear = float(kRelativeStartOffset * magnitude(origin));
+  rh.ray.tnear = float(startOffset(origin));
   rh.ray.tfar = maxDistance < 0 ? std::numeric_limits<float>::infinity()
                                 : float(maxDistance);
   rh.ray.time = 0.0f;
@@ -176,6 +176,12 @@ Vec3 RayScene::normal(const RayHit &hit) const {
 
 const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
   return impl_->meshes[hit.mesh].triangles[hit.triangle];
+}
+
+RTCScene RayScene::embreeScene() const { return impl_->scene; }
+
+double RayScene::startOffset(const Vec3 &origin) {
+  return kRelativeStartOffset * magnitude(origin);
 }
 
 const std::vector<Vec3> &RayScene::points(uint32_t mesh) const {

@@ -15,6 +15,9 @@
 
 #include "host/scene/vec_math.h"
 
+// Embree's scene handle, as its header declares it.
+typedef struct RTCSceneTy *RTCScene;
+
 namespace umbrafold::host {
 
 struct RayHit {
@@ -53,6 +56,11 @@ public:
   // The triangle's corners, as indices into its mesh's points.
   const std::array<uint32_t, 3> &corners(const RayHit &hit) const;
   const std::vector<Vec3> &points(uint32_t mesh) const;
+
+  // For benchmarks: the Embree scene rays are cast in, and the start offset
+  // a ray from origin is given.
+  RTCScene embreeScene() const;
+  static double startOffset(const Vec3 &origin);
 
   class Impl;
 

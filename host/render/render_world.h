@@ -88,6 +88,7 @@ public:
                      double maxDistance = -1.0) const;
   // The unit normal of the hit triangle, by its winding.
   Vec3 geometricNormal(const WorldHit &hit) const;
+  const RayScene &rays() const { return rays_; }
 
 private:
   void addObject(const Scene &scene, const Object &object);

@@ -92,6 +92,7 @@ TEST_F(CameraDepthTest, IsTheDistanceAlongTheForwardAxisWhateverTheZoom) {
   setCurrentRenderTime(2.5);
   for (double z : {0.25, 1.0, 3.2}) {
     zoom = z;
+    refreshItemParams(2.5, 0); // a new frame: its zoom is asked again
     EXPECT_NEAR(cameraDepth(kItem, inItemAxes({0, 0, 5})), 5.0, 1e-12) << z;
     EXPECT_NEAR(cameraDepth(kItem, inItemAxes({2, 0, 5})), 5.0, 1e-12) << z;
     EXPECT_NEAR(cameraDepth(kItem, inItemAxes({-1, 3, 0.5})), 0.5, 1e-12) << z;
