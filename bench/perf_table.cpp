@@ -123,8 +123,7 @@ struct AreaLight {
 
 class Prepared {
 public:
-  Prepared(const std::string &path, int level)
-      : loaded_(path, modulePath) {
+  Prepared(const std::string &path, int level) : loaded_(path, modulePath) {
     SceneSettings settings(loaded_.host(), loaded_.plugins());
     for (const SettingLine &line : settings.list())
       if (line.key.starts_with("light.") && line.key.ends_with(".level"))
@@ -377,7 +376,7 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
   constexpr float kPlainStart = 1e-4f;
   ScopedRayContext context({&p.world(), 0, 0, 0});
   Ratio toSame, toPlain;
-  std::vector<double> hostNs, sameNs;
+  std::vector<double> hostNs, sameNs, worldNs;
   size_t disagree = 0;
   for (int i = 0; i < o.repeat; ++i) {
     double hostSum = 0, sameSum = 0, plainSum = 0;
@@ -389,6 +388,15 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
         hostSum += hostRayCast(pos, dir) >= 0;
       }
     });
+    double worldSum = 0;
+    const Timing world = timed(Cpu::Thread, [&] {
+      for (size_t j = 0; j < rays.origins.size(); ++j)
+        worldSum +=
+            p.world().intersect(rays.origins[j], rays.directions[j]).hit();
+    });
+    worldNs.push_back(1e9 * world.cpu / double(rays.origins.size()));
+    if (worldSum < 0)
+      std::puts("");
     const Timing bareSame = timed(Cpu::Thread, [&] {
       for (size_t j = 0; j < rays.origins.size(); ++j)
         sameSum += same.intersect(rays.origins[j], rays.directions[j],
@@ -409,9 +417,11 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
            toSame, "<= 1.10");
   printRow("  (the same / Embree defaults, start offset 1e-4)", scene, toPlain,
            "");
-  std::printf("    (%zu rays, %.0f ns each through the host, %.0f bare; hit "
-              "counts differ by %zu)\n",
-              rays.origins.size(), median(hostNs), median(sameNs), disagree);
+  std::printf("    (%zu rays, %.0f ns each through the host's ray function, "
+              "%.0f through its ray scene, %.0f bare; hit counts differ by "
+              "%zu)\n",
+              rays.origins.size(), median(hostNs), median(worldNs),
+              median(sameNs), disagree);
 }
 
 // Figure 5: the NoiseReduction pass against the area-shadow pass.

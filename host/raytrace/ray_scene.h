@@ -25,10 +25,10 @@ struct RayHit {
   // origin + distance * direction lies on the surface as exactly as doubles
   // allow. Negative for a miss.
   double distance = -1.0;
-  uint32_t mesh = 0;      // index of the mesh in order of adding
-  uint32_t triangle = 0;  // index of the triangle within its mesh
-  double u = 0, v = 0;    // barycentric weights of the triangle's 2nd and 3rd
-                          // corners
+  uint32_t mesh = 0;     // index of the mesh in order of adding
+  uint32_t triangle = 0; // index of the triangle within its mesh
+  double u = 0, v = 0;   // barycentric weights of the triangle's 2nd and 3rd
+                         // corners
   bool hit() const { return distance >= 0.0; }
 };
 
