@@ -106,10 +106,8 @@ bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
 }
 
 // The tests of a recorded neighbour at offset (dx, dy) from the centre,
-// inside the disc: normal, slope and strength. Pixels in the centre's row or
-// column skip the slope test.
-// The tests have no side effects, so they run cheapest first: the strength
-// reads one float, the slope test two vectors.
+// inside the disc: strength, normal and slope, cheapest first (they have no
+// side effects). Pixels in the centre's row or column skip the slope test.
 bool accepted(const StInfo &st, const Centre &c, int n, int64_t dx, int64_t dy,
               const Tolerances &tol, const SlopeTest &slope) {
   if (!(std::fabs(double(st.buff4[n]) - double(c.strength)) <=

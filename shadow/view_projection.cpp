@@ -50,7 +50,6 @@ double cameraDepth(LWItemID camera, const Vec3 &point) {
   const uint64_t generation = itemParamGeneration();
   if (last.generation != generation || last.camera != camera ||
       last.time != time) {
-    last.generation = 0;
     last.focal = host.cameraInfo->zoomFactor(camera, time);
     last.m = buildViewProjection(camera, last.focal);
     last.camera = camera;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace umbrafold::host {
 
@@ -34,7 +35,13 @@ std::optional<int> lightTypeOfName(std::string_view name) {
 }
 
 std::string_view lightTypeNameList() {
-  return "distant, point, spot, linear, area";
+  static const std::string list = [] {
+    std::string joined;
+    for (std::string_view name : kNames)
+      joined += (joined.empty() ? "" : ", ") + std::string(name);
+    return joined;
+  }();
+  return list;
 }
 
 } // namespace umbrafold::host
