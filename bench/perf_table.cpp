@@ -267,7 +267,7 @@ double passAgainstBareRays(Prepared &p, const std::string &scene,
     const Timing bare = timed(Cpu::Thread, [&] {
       long long blocked = 0;
       rays = forEachShadowRay(p, [&](const Vec3 &o, const Vec3 &d) {
-        blocked += p.world().intersect(o, d).hit();
+        blocked += p.world().distance(o, d) >= 0;
       });
       if (blocked < 0)
         std::puts("");
@@ -375,43 +375,60 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
   // start offset (the host's rules are exact instead).
   constexpr float kPlainStart = 1e-4f;
   ScopedRayContext context({&p.world(), 0, 0, 0});
+  const size_t n = rays.origins.size();
+  // The four casts of a ray range; each returns how many rays hit.
+  enum Way { kHost, kWorld, kSame, kPlain, kWays };
+  auto cast = [&](int way, size_t from, size_t to) {
+    size_t hits = 0;
+    for (size_t j = from; j < to; ++j) {
+      const Vec3 &origin = rays.origins[j], &d = rays.directions[j];
+      switch (way) {
+      case kHost: {
+        double pos[3], dir[3];
+        std::memcpy(pos, &origin, sizeof pos);
+        std::memcpy(dir, &d, sizeof dir);
+        hits += hostRayCast(pos, dir) >= 0;
+        break;
+      }
+      case kWorld:
+        hits += p.world().distance(origin, d) >= 0;
+        break;
+      case kSame:
+        hits += same.intersect(origin, d, hostStarts[j]) >= 0;
+        break;
+      default:
+        hits += plain.intersect(origin, d, kPlainStart) >= 0;
+      }
+    }
+    return hits;
+  };
+  // The ways take turns over small ranges of rays, in a rotating order, so
+  // that a neighbour's load on the machine falls on all of them alike.
+  constexpr size_t kRange = 8192;
   Ratio toSame, toPlain;
   std::vector<double> hostNs, sameNs, worldNs;
   size_t disagree = 0;
   for (int i = 0; i < o.repeat; ++i) {
-    double hostSum = 0, sameSum = 0, plainSum = 0;
-    const Timing host = timed(Cpu::Thread, [&] {
-      for (size_t j = 0; j < rays.origins.size(); ++j) {
-        double pos[3], dir[3];
-        std::memcpy(pos, &rays.origins[j], sizeof pos);
-        std::memcpy(dir, &rays.directions[j], sizeof dir);
-        hostSum += hostRayCast(pos, dir) >= 0;
+    Timing t[kWays];
+    size_t hits[kWays] = {};
+    for (size_t from = 0, turn = 0; from < n; from += kRange, ++turn) {
+      const size_t to = std::min(n, from + kRange);
+      for (int k = 0; k < kWays; ++k) {
+        const int way = int((turn + k) % kWays);
+        const Timing one =
+            timed(Cpu::Thread, [&] { hits[way] += cast(way, from, to); });
+        t[way].wall += one.wall;
+        t[way].cpu += one.cpu;
       }
-    });
-    double worldSum = 0;
-    const Timing world = timed(Cpu::Thread, [&] {
-      for (size_t j = 0; j < rays.origins.size(); ++j)
-        worldSum +=
-            p.world().intersect(rays.origins[j], rays.directions[j]).hit();
-    });
-    worldNs.push_back(1e9 * world.cpu / double(rays.origins.size()));
-    if (worldSum < 0)
-      std::puts("");
-    const Timing bareSame = timed(Cpu::Thread, [&] {
-      for (size_t j = 0; j < rays.origins.size(); ++j)
-        sameSum += same.intersect(rays.origins[j], rays.directions[j],
-                                  hostStarts[j]) >= 0;
-    });
-    const Timing barePlain = timed(Cpu::Thread, [&] {
-      for (size_t j = 0; j < rays.origins.size(); ++j)
-        plainSum += plain.intersect(rays.origins[j], rays.directions[j],
-                                    kPlainStart) >= 0;
-    });
-    toSame.add(host, bareSame);
-    hostNs.push_back(1e9 * host.cpu / double(rays.origins.size()));
-    sameNs.push_back(1e9 * bareSame.cpu / double(rays.origins.size()));
-    toPlain.add(host, barePlain);
-    disagree = size_t(std::fabs(hostSum - sameSum));
+    }
+    toSame.add(t[kHost], t[kSame]);
+    toPlain.add(t[kHost], t[kPlain]);
+    hostNs.push_back(1e9 * t[kHost].cpu / double(n));
+    worldNs.push_back(1e9 * t[kWorld].cpu / double(n));
+    sameNs.push_back(1e9 * t[kSame].cpu / double(n));
+    auto differ = [](size_t a, size_t b) { return a > b ? a - b : b - a; };
+    disagree = std::max({disagree, differ(hits[kHost], hits[kSame]),
+                         differ(hits[kWorld], hits[kSame])});
   }
   printRow("2 host closest-hit ray cast / rtcIntersect1, same scene", scene,
            toSame, "<= 1.10");

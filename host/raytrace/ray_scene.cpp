@@ -18,10 +18,17 @@ constexpr double kRelativeStartOffset = 1.0 / (1 << 20);
 // relative to the magnitudes involved.
 constexpr double kRelativePlaneTolerance = 1e-9;
 
+// What the start rule and the exact distance read of a triangle, together
+// so that a hit costs one memory access.
+struct Face {
+  Vec3 normal; // unit, by the winding
+  Vec3 corner; // the first corner
+};
+
 struct MeshData {
   std::vector<Vec3> points;
   std::vector<std::array<uint32_t, 3>> triangles;
-  std::vector<Vec3> normals; // unit, per triangle
+  std::vector<Face> faces; // per triangle
 };
 
 // One ray-tracing device for the process, made on first use: its worker
@@ -34,6 +41,10 @@ RTCDevice sharedDevice() {
 
 [[gnu::always_inline]] inline double magnitude(const Vec3 &p) {
   return std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
+}
+
+[[gnu::always_inline]] inline double startOffsetAt(const Vec3 &origin) {
+  return kRelativeStartOffset * magnitude(origin);
 }
 
 } // namespace
@@ -52,11 +63,53 @@ public:
   };
 
   bool startsOn(const Context &c, uint32_t mesh, uint32_t triangle) const {
-    const MeshData &m = meshes[mesh];
-    const Vec3 &p0 = m.points[m.triangles[triangle][0]];
-    const double offPlane = std::fabs(dot(m.normals[triangle], c.origin - p0));
-    const double scale = std::max(magnitude(c.origin), magnitude(p0));
+    const Face &f = meshes[mesh].faces[triangle];
+    const double offPlane = std::fabs(dot(f.normal, c.origin - f.corner));
+    const double scale = std::max(magnitude(c.origin), magnitude(f.corner));
     return offPlane <= kRelativePlaneTolerance * scale;
+  }
+
+  // Casts a ray for its nearest hit, filling rh; geomID is
+  // RTC_INVALID_GEOMETRY_ID for a miss. Inlined: it runs for every ray.
+  [[gnu::always_inline]] inline void castNearest(const Vec3 &origin,
+                                                 const Vec3 &direction,
+                                                 double maxDistance,
+                                                 RTCRayHit &rh) const {
+    Context context;
+    rtcInitIntersectContext(&context.embree);
+    context.embree.filter = filter;
+    context.self = this;
+    context.origin = origin;
+
+    // Only the fields Embree reads are set.
+    rh.ray.org_x = float(origin.x);
+    rh.ray.org_y = float(origin.y);
+    rh.ray.org_z = float(origin.z);
+    rh.ray.dir_x = float(direction.x);
+    rh.ray.dir_y = float(direction.y);
+    rh.ray.dir_z = float(direction.z);
+    rh.ray.tnear = float(startOffsetAt(origin));
+    rh.ray.tfar = maxDistance < 0 ? std::numeric_limits<float>::infinity()
+                                  : float(maxDistance);
+    rh.ray.time = 0.0f;
+    rh.ray.mask = ~0u;
+    rh.ray.id = 0;
+    rh.ray.flags = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &context.embree, &rh);
+  }
+
+  // The distance of a hit from the double-precision triangle, so that a
+  // spot built from it lies on the surface as exactly as doubles allow.
+  [[gnu::always_inline]] inline double
+  exactDistance(const RTCRayHit &rh, const Vec3 &origin,
+                const Vec3 &direction) const {
+    const Face &f = meshes[rh.hit.geomID].faces[rh.hit.primID];
+    const double along = dot(f.normal, direction);
+    const double distance =
+        along != 0.0 ? dot(f.normal, f.corner - origin) / along : rh.ray.tfar;
+    return distance >= 0.0 ? distance : rh.ray.tfar;
   }
 
   static void filter(const RTCFilterFunctionNArguments *args) {
@@ -96,7 +149,7 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
       continue;
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
     m.triangles.push_back({uint32_t(t[0]), uint32_t(t[1]), uint32_t(t[2])});
-    m.normals.push_back(normalized(cross(b - a, c - a)));
+    m.faces.push_back({normalized(cross(b - a, c - a)), a});
   }
 
   RTCGeometry geom = rtcNewGeometry(impl_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -126,31 +179,8 @@ void RayScene::commit() { rtcCommitScene(impl_->scene); }
 
 RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
                            double maxDistance) const {
-  Impl::Context context;
-  rtcInitIntersectContext(&context.embree);
-  context.embree.filter = Impl::filter;
-  context.self = impl_.get();
-  context.origin = origin;
-
-  // Only the fields Embree reads are set: this runs for every ray.
   RTCRayHit rh;
-  rh.ray.org_x = float(origin.x);
-  rh.ray.org_y = float(origin.y);
-  rh.ray.org_z = float(origin.z);
-  rh.ray.dir_x = float(direction.x);
-  rh.ray.dir_y = float(direction.y);
-  rh.ray.dir_z = float(direction.z);
-  rh.ray.tnear = float(startOffset(origin));
-  rh.ray.tfar = maxDistance < 0 ? std::numeric_limits<float>::infinity()
-                                : float(maxDistance);
-  rh.ray.time = 0.0f;
-  rh.ray.mask = ~0u;
-  rh.ray.id = 0;
-  rh.ray.flags = 0;
-  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(impl_->scene, &context.embree, &rh);
-
+  impl_->castNearest(origin, direction, maxDistance, rh);
   RayHit hit;
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
     return hit;
@@ -158,20 +188,21 @@ RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
   hit.triangle = rh.hit.primID;
   hit.u = rh.hit.u;
   hit.v = rh.hit.v;
-  // The distance from the double-precision triangle, so that a spot built
-  // from it lies on the surface as exactly as doubles allow.
-  const MeshData &m = impl_->meshes[hit.mesh];
-  const Vec3 &n = m.normals[hit.triangle];
-  const double along = dot(n, direction);
-  const Vec3 &p0 = m.points[m.triangles[hit.triangle][0]];
-  hit.distance = along != 0.0 ? dot(n, p0 - origin) / along : rh.ray.tfar;
-  if (!(hit.distance >= 0.0))
-    hit.distance = rh.ray.tfar;
+  hit.distance = impl_->exactDistance(rh, origin, direction);
   return hit;
 }
 
+double RayScene::distance(const Vec3 &origin, const Vec3 &direction,
+                          double maxDistance) const {
+  RTCRayHit rh;
+  impl_->castNearest(origin, direction, maxDistance, rh);
+  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+    return -1.0;
+  return impl_->exactDistance(rh, origin, direction);
+}
+
 Vec3 RayScene::normal(const RayHit &hit) const {
-  return impl_->meshes[hit.mesh].normals[hit.triangle];
+  return impl_->meshes[hit.mesh].faces[hit.triangle].normal;
 }
 
 const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
@@ -181,7 +212,7 @@ const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
 RTCScene RayScene::embreeScene() const { return impl_->scene; }
 
 double RayScene::startOffset(const Vec3 &origin) {
-  return kRelativeStartOffset * magnitude(origin);
+  return startOffsetAt(origin);
 }
 
 const std::vector<Vec3> &RayScene::points(uint32_t mesh) const {

@@ -50,6 +50,9 @@ public:
   // (negative: no limit). Safe to call from many threads after commit.
   RayHit intersect(const Vec3 &origin, const Vec3 &direction,
                    double maxDistance = -1.0) const;
+  // The same hit's distance alone, -1 for a miss: the shadow rays' query.
+  double distance(const Vec3 &origin, const Vec3 &direction,
+                  double maxDistance = -1.0) const;
 
   // The unit geometric normal of a hit's triangle (winding order).
   Vec3 normal(const RayHit &hit) const;

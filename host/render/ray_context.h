@@ -4,6 +4,10 @@
 // depth of the spot whose shaders are running, and the pixel.
 #pragma once
 
+#include <cstdint>
+
+#include "host/render/ray_statistics.h"
+
 namespace umbrafold::host {
 
 class RenderWorld;
@@ -12,6 +16,9 @@ struct RayContext {
   const RenderWorld *world = nullptr; // null outside rendering
   int bounces = 0;
   int sx = 0, sy = 0; // the pixel being rendered
+  // The thread's ray count (ray_statistics.h), set with the world: the ray
+  // functions count through it without a second thread-local lookup.
+  uint64_t *rays = nullptr;
 };
 
 // The calling thread's context.
@@ -23,6 +30,7 @@ class ScopedRayContext {
 public:
   explicit ScopedRayContext(const RayContext &next) : saved_(rayContext()) {
     rayContext() = next;
+    rayContext().rays = &threadModuleRays();
   }
   ~ScopedRayContext() { rayContext() = saved_; }
   ScopedRayContext(const ScopedRayContext &) = delete;

@@ -43,13 +43,14 @@ RayContext &rayContext() {
 }
 
 double hostRayCast(const LWDVector position, const LWDVector direction) {
-  countModuleRay();
-  const RenderWorld *world = rayContext().world;
-  const Vec3 dir = unit(direction);
-  if (!world || !usable(dir))
+  const RayContext &context = rayContext();
+  if (!context.world) {
+    countModuleRay();
     return -1.0;
-  const WorldHit hit = world->intersect(vec(position), dir);
-  return hit.hit() ? hit.ray.distance : -1.0;
+  }
+  ++*context.rays;
+  const Vec3 dir = unit(direction);
+  return usable(dir) ? context.world->distance(vec(position), dir) : -1.0;
 }
 
 double hostRayShade(const LWDVector position, const LWDVector direction,

@@ -18,6 +18,8 @@ thread_local ThreadRays threadRays;
 
 void countModuleRay() { ++threadRays.count; }
 
+uint64_t &threadModuleRays() { return threadRays.count; }
+
 uint64_t moduleRaysOfEndedThreads() {
   return endedThreadRays.load(std::memory_order_relaxed);
 }

@@ -10,6 +10,9 @@
 namespace umbrafold::host {
 
 void countModuleRay();
+// The calling thread's count, for ray functions that keep a pointer to it
+// (RayContext::rays).
+uint64_t &threadModuleRays();
 // The rays counted by threads that have ended.
 uint64_t moduleRaysOfEndedThreads();
 

@@ -86,6 +86,12 @@ public:
   // starts on; maxDistance < 0 means no limit.
   WorldHit intersect(Vec3 origin, Vec3 direction,
                      double maxDistance = -1.0) const;
+  // The same hit's distance alone, -1 for a miss. Every triangle of the ray
+  // scene belongs to an object, so this hits where intersect does.
+  double distance(const Vec3 &origin, const Vec3 &direction,
+                  double maxDistance = -1.0) const {
+    return rays_.distance(origin, direction, maxDistance);
+  }
   // The unit normal of the hit triangle, by its winding.
   Vec3 geometricNormal(const WorldHit &hit) const;
   const RayScene &rays() const { return rays_; }

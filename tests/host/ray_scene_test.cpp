@@ -28,7 +28,7 @@ class RaysFromASurface : public ::testing::TestWithParam<Placement> {};
 TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
   const auto [s, off] = GetParam();
   RayScene scene;
-  addFloor(scene, off, -off, off, 10 * s);         // the floor
+  addFloor(scene, off, -off, off, 10 * s);          // the floor
   addFloor(scene, off, -off, off + 2 * s, 0.5 * s); // a lid above its centre
   scene.commit();
 
@@ -41,6 +41,8 @@ TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
                        Vec3{-0.7, 0.7, 0.1}, Vec3{0, -1, 0}, Vec3{1, 0, 0}}) {
         dir = normalized(dir);
         RayHit hit = scene.intersect(spot, dir);
+        // The distance-only query answers exactly as the full one.
+        EXPECT_EQ(scene.distance(spot, dir), hit.distance);
         if (hit.hit()) {
           // Only the lid can be hit, and only from below it.
           EXPECT_EQ(hit.mesh, 1u) << i << "," << k;
@@ -65,8 +67,7 @@ TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
 
 INSTANTIATE_TEST_SUITE_P(ScalesAndOffsets, RaysFromASurface,
                          ::testing::Values(Placement{1, 0}, Placement{1e-3, 0},
-                                           Placement{1e3, 0},
-                                           Placement{1, 1e4},
+                                           Placement{1e3, 0}, Placement{1, 1e4},
                                            Placement{1e-2, 1e3},
                                            Placement{1e2, -1e5}));
 
@@ -77,6 +78,7 @@ TEST(RayScene, MaxDistanceAndMisses) {
   const Vec3 above{0, 3, 0}, down{0, -1, 0};
   EXPECT_NEAR(scene.intersect(above, down).distance, 3.0, 1e-12);
   EXPECT_FALSE(scene.intersect(above, down, 2.5).hit());
+  EXPECT_EQ(scene.distance(above, down, 2.5), -1.0);
   EXPECT_FALSE(scene.intersect(above, Vec3{0, 1, 0}).hit());
   EXPECT_FALSE(scene.intersect(Vec3{5, 3, 0}, down).hit());
 }
