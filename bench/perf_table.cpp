@@ -154,10 +154,12 @@ public:
   const std::vector<AreaLight> &lights() const { return lights_; }
   bool hasNoisePass() const { return noisePass_.handler != nullptr; }
 
-  // The Render filter's pass over a copy of the shaded frame.
-  Frame areaPass(int threads) {
+  // The Render filter's pass over a copy of the shaded frame; settings may
+  // bring a progress callback.
+  Frame areaPass(int threads, RenderSettings settings = {}) {
     Frame f = shaded_;
-    runPixelFilter(*world_, areaPass_, f, RenderSettings{threads});
+    settings.threads = threads;
+    runPixelFilter(*world_, areaPass_, f, settings);
     return f;
   }
   void noisePass(Frame &f, int threads) {
@@ -204,16 +206,23 @@ struct Rays {
   std::vector<Vec3> origins, directions;
 };
 
-// Every shadow ray the pass casts, built as the estimator builds them (the
-// light square facing the spot, the same jitter), handed to cast.
+// A rectangle of pixels, x0 <= x < x1 and y0 <= y < y1.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = INT32_MAX, y1 = INT32_MAX;
+};
+
+// Every shadow ray the pass casts in the rectangle, built as the estimator
+// builds them (the light square facing the spot, the same jitter), handed to
+// cast.
 template <class Cast>
-long long forEachShadowRay(Prepared &p, const Cast &cast) {
+long long forEachShadowRay(Prepared &p, const Cast &cast,
+                           const PixelRect &rect = {}) {
   const StInfo *st = umbrafold::getStInfo(false);
   long long rays = 0;
   if (!st)
     return 0;
-  for (int y = 0; y < st->height; ++y)
-    for (int x = 0; x < st->width; ++x) {
+  for (int y = std::max(0, rect.y0); y < std::min(st->height, rect.y1); ++y)
+    for (int x = std::max(0, rect.x0); x < std::min(st->width, rect.x1); ++x) {
       const int i = st->index(x, y);
       if (st->buff1[i] == LWITEM_NULL)
         continue;
@@ -256,22 +265,55 @@ struct Options {
   }
 };
 
-// Figure 1: the pass against its rays cast bare, one thread each.
+// Figure 1: the pass against its rays cast bare, one thread each. The two
+// take turns tile by tile: the pass's one render thread stops after every
+// other tile (its progress callback) to cast that tile's rays and the next
+// tile's bare, so a neighbour's load on the machine falls on both alike and
+// each warms the caches for the other equally often.
 double passAgainstBareRays(Prepared &p, const std::string &scene,
                            const Options &o) {
   Ratio r;
   long long rays = 0;
   std::vector<double> passCpu;
+  const RenderSettings defaults;
+  const int tile = defaults.tileSize;
+  const int columns = (p.shaded().width + tile - 1) / tile;
+  const int rows = (p.shaded().height + tile - 1) / tile;
+  const long tiles = long(columns) * rows;
+  auto tileRect = [&](long t) {
+    const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
+    return PixelRect{x0, y0, x0 + tile, y0 + tile};
+  };
   for (int i = 0; i < o.repeat; ++i) {
-    const Timing pass = timed(Cpu::Process, [&] { p.areaPass(1); });
-    const Timing bare = timed(Cpu::Thread, [&] {
-      long long blocked = 0;
-      rays = forEachShadowRay(p, [&](const Vec3 &o, const Vec3 &d) {
-        blocked += p.world().distance(o, d) >= 0;
-      });
-      if (blocked < 0)
-        std::puts("");
-    });
+    Timing pass, bare;
+    // The render thread's clocks where the pass last resumed; its CPU clock
+    // starts at zero with the thread.
+    Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
+    long long blocked = 0;
+    rays = 0;
+    RenderSettings settings;
+    settings.progress = [&](double done) {
+      const Timing now{clockSeconds(CLOCK_MONOTONIC),
+                       clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+      pass.wall += now.wall - mark.wall;
+      pass.cpu += now.cpu - mark.cpu;
+      const long finished = std::lround(done * double(tiles)) - 1;
+      if (finished % 2 == 0)
+        for (long t = finished; t <= std::min(finished + 1, tiles - 1); ++t)
+          rays += forEachShadowRay(
+              p,
+              [&](const Vec3 &origin, const Vec3 &d) {
+                blocked += p.world().distance(origin, d) >= 0;
+              },
+              tileRect(t));
+      mark = {clockSeconds(CLOCK_MONOTONIC),
+              clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+      bare.wall += mark.wall - now.wall;
+      bare.cpu += mark.cpu - now.cpu;
+    };
+    p.areaPass(1, settings);
+    if (blocked < 0)
+      std::puts("");
     r.add(pass, bare);
     passCpu.push_back(pass.cpu);
   }

@@ -21,16 +21,23 @@ void put(Vec3 v, double out[3]) {
   out[2] = v.z;
 }
 
-// The unit direction of a request; zero when it has none. Inlined: it runs
-// for every shadow ray.
-[[gnu::always_inline]] inline Vec3 unit(const LWDVector direction) {
-  const Vec3 v = vec(direction);
-  // Callers mostly pass unit directions already; those are taken as they
-  // are, saving a square root and a division on every shadow ray.
-  if (std::fabs(dot(v, v) - 1.0) <= 1e-12)
-    return v;
+// Whether a direction is unit length already, as callers mostly pass them:
+// those are cast as they are, saving a square root and a division on every
+// shadow ray.
+[[gnu::always_inline]] inline bool isUnit(const Vec3 &v) {
+  return std::fabs(dot(v, v) - 1.0) <= 1e-12;
+}
+
+// The unit direction of any other request; zero when it has none.
+Vec3 unitOf(const Vec3 &v) {
   const Vec3 d = normalized(v);
   return std::isfinite(d.x + d.y + d.z) ? d : Vec3{};
+}
+
+// The unit direction of a request; zero when it has none.
+Vec3 unit(const LWDVector direction) {
+  const Vec3 v = vec(direction);
+  return isUnit(v) ? v : unitOf(v);
 }
 
 bool usable(const Vec3 &direction) { return dot(direction, direction) > 0; }
@@ -49,7 +56,10 @@ double hostRayCast(const LWDVector position, const LWDVector direction) {
     return -1.0;
   }
   ++*context.rays;
-  const Vec3 dir = unit(direction);
+  const Vec3 v = vec(direction);
+  if (isUnit(v)) // the shadow rays' way: one test
+    return context.world->distance(vec(position), v);
+  const Vec3 dir = unitOf(v);
   return usable(dir) ? context.world->distance(vec(position), dir) : -1.0;
 }
 
