@@ -105,19 +105,6 @@ bool recordVisible(const StInfo &st, const Centre &c, const LWPixelAccess &pa) {
   return std::fabs(depth - recorded) <= kDepthTolerance;
 }
 
-// The tests of a recorded neighbour at offset (dx, dy) from the centre,
-// inside the disc: strength, normal and slope, cheapest first (they have no
-// side effects). Pixels in the centre's row or column skip the slope test.
-bool accepted(const StInfo &st, const Centre &c, int n, int64_t dx, int64_t dy,
-              const Tolerances &tol, const SlopeTest &slope) {
-  if (!(std::fabs(double(st.buff4[n]) - double(c.strength)) <=
-        kStrengthTolerance))
-    return false;
-  if (!(1.0 - dot(c.normal, st.buff3[n]) <= tol.normal))
-    return false;
-  return dx == 0 || dy == 0 || slope.passes(st.buff2[n] - c.position);
-}
-
 // The largest m >= 0 with m * m <= value (value >= 0).
 int64_t integerSqrt(int64_t value) {
   int64_t m = int64_t(std::sqrt(double(value)));
@@ -128,9 +115,64 @@ int64_t integerSqrt(int64_t value) {
   return m;
 }
 
+// The largest m >= 0 with m * m + dy * dy <= radiusSq (which is at least
+// dy * dy), from a guess: rows next to each other mostly have half widths
+// a step or two apart, so most rows of the disc cost no square root.
+int64_t discHalfWidth(int64_t dy, int64_t radiusSq, int64_t guess) {
+  const int64_t limit = radiusSq - dy * dy;
+  int64_t m = guess;
+  for (int step = 0; step < 4 && m >= 0; ++step) {
+    if (m * m > limit)
+      --m;
+    else if ((m + 1) * (m + 1) <= limit)
+      ++m;
+    else
+      return m;
+  }
+  return integerSqrt(limit);
+}
+
 struct LightSum {
   Vec3 sum;
   int64_t count = 0;
+};
+
+// The record's buffers that the neighbour tests read, and the centre's
+// values they compare with, held in locals: the compiler then keeps the
+// running sums in registers instead of reloading the buffers' addresses and
+// storing the sums for every neighbour.
+class NeighbourTests {
+public:
+  NeighbourTests(const StInfo &st, const Centre &c, const Tolerances &tol)
+      : objects_(st.buff1), positions_(st.buff2), normals_(st.buff3),
+        strengths_(st.buff4), centreNormal_(c.normal),
+        centrePosition_(c.position), centreStrength_(double(c.strength)),
+        normalTolerance_(tol.normal), slope_(c.normal, tol.slope) {}
+
+  // Whether the neighbour at index n, at offset (dx, dy) from the centre
+  // inside the disc, is recorded and passes the tests: strength, normal and
+  // slope, cheapest first (they have no side effects). Pixels in the
+  // centre's row or column skip the slope test.
+  bool accepts(int n, int64_t dx, int64_t dy) const {
+    if (objects_[n] == LWITEM_NULL)
+      return false;
+    if (!(std::fabs(double(strengths_[n]) - centreStrength_) <=
+          kStrengthTolerance))
+      return false;
+    if (!(1.0 - dot(centreNormal_, normals_[n]) <= normalTolerance_))
+      return false;
+    return dx == 0 || dy == 0 || slope_.passes(positions_[n] - centrePosition_);
+  }
+
+private:
+  const LWItemID *objects_;
+  const Vec3 *positions_;
+  const Vec3 *normals_;
+  const float *strengths_;
+  Vec3 centreNormal_, centrePosition_;
+  double centreStrength_;
+  double normalTolerance_;
+  SlopeTest slope_;
 };
 
 // Sums the light factor of every accepted neighbour within radius of the
@@ -143,26 +185,30 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
   const int row1 = int(std::min<int64_t>(st.height - 1, c.y + r));
   const int col0 = int(std::max<int64_t>(0, c.x - r));
   const int col1 = int(std::min<int64_t>(st.width - 1, c.x + r));
-  const SlopeTest slope(c.normal, tol.slope);
-  LightSum light;
+  const NeighbourTests tests(st, c, tol);
+  const Float3 *lights = st.buff7;
+  double sumR = 0.0, sumG = 0.0, sumB = 0.0;
+  int64_t count = 0;
+  int64_t halfWidth =
+      integerSqrt(discRadiusSq - int64_t(row0 - c.y) * int64_t(row0 - c.y));
   for (int row = row0; row <= row1; ++row) {
     // The disc test, (column - x)^2 + (row - y)^2 <= (R + 1)^2, as the
     // columns of this row that pass it.
     const int64_t dy = row - c.y;
-    const int64_t halfWidth = integerSqrt(discRadiusSq - dy * dy);
+    halfWidth = discHalfWidth(dy, discRadiusSq, halfWidth);
     const int first = int(std::max<int64_t>(col0, c.x - halfWidth));
     const int last = int(std::min<int64_t>(col1, c.x + halfWidth));
     for (int col = first; col <= last; ++col) {
       const int n = st.index(col, row);
-      if (st.buff1[n] == LWITEM_NULL ||
-          !accepted(st, c, n, col - c.x, dy, tol, slope))
+      if (!tests.accepts(n, col - c.x, dy))
         continue;
-      const Float3 &f = st.buff7[n];
-      light.sum += Vec3{f.r, f.g, f.b};
-      ++light.count;
+      sumR += lights[n].r;
+      sumG += lights[n].g;
+      sumB += lights[n].b;
+      ++count;
     }
   }
-  return light;
+  return {Vec3{sumR, sumG, sumB}, count};
 }
 
 } // namespace

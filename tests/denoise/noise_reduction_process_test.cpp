@@ -180,6 +180,28 @@ TEST_F(NoiseReductionProcess, DiscOfRadiusPlusOneCutsTheCorners) {
   EXPECT_EQ(PixelHost::cameraLookups, 1);
 }
 
+TEST_F(NoiseReductionProcess, TakesEveryPixelOfTheDiscAtEveryRadius) {
+  // Against a brute-force count of the disc dx^2 + dy^2 <= (R + 1)^2 inside
+  // the R window, cut to the record, at the middle, a corner and an edge.
+  struct Centre {
+    int x, y;
+  };
+  for (int radius = 1; radius <= 2 * kSize; ++radius)
+    for (const Centre c : {Centre{kMid, kMid}, Centre{0, 0}, Centre{2, 11}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "radius " << radius << " at " << c.x << ", " << c.y);
+      long expected = 0;
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+          const int dx = x - c.x, dy = y - c.y;
+          expected += std::abs(dx) <= radius && std::abs(dy) <= radius &&
+                      dx * dx + dy * dy <= (radius + 1) * (radius + 1);
+        }
+      filter->fpix = radius;
+      EXPECT_EQ(tally(c.x, c.y, c.x, c.y).count, expected);
+    }
+}
+
 // A neighbour of the centre changed in one way, with the verdict expected.
 struct NeighbourCase {
   const char *what;
