@@ -488,14 +488,22 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
   if (!p.hasNoisePass())
     return;
   Ratio r;
+  std::vector<double> noiseMs, passMs;
   for (int i = 0; i < o.repeat; ++i) {
     Frame f;
     const Timing pass = timed(Cpu::Process, [&] { f = p.areaPass(1); });
     const Timing noise = timed(Cpu::Process, [&] { p.noisePass(f, 1); });
     r.add(noise, pass);
+    noiseMs.push_back(1e3 * noise.cpu);
+    passMs.push_back(1e3 * pass.cpu);
   }
   printRow("5 NoiseReduction (radius 5) / area-shadow pass (level 6)", scene, r,
            "<= 0.25");
+  std::printf("    (NoiseReduction %.0f ms, area-shadow pass %.0f ms: medians "
+              "of CPU time; fastest %.0f and %.0f ms)\n",
+              median(noiseMs), median(passMs),
+              *std::min_element(noiseMs.begin(), noiseMs.end()),
+              *std::min_element(passMs.begin(), passMs.end()));
 }
 
 // Figure 4: whole frames, every filter included, on one and on two threads.
