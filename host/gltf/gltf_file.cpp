@@ -9,37 +9,23 @@
 #include <sstream>
 
 #include "host/gltf/gltf_import.h"
+#include "host/io/whole_file.h"
 
 namespace umbrafold::host {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
 // tinygltf takes lengths as unsigned int.
 constexpr std::size_t kMaxFileBytes = UINT_MAX;
 
 std::vector<unsigned char> readBytes(const std::string &path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw GltfError(path, "is a directory");
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file)
-    throw GltfError(path, std::string("cannot open: ") + std::strerror(errno));
-  std::vector<unsigned char> bytes;
-  unsigned char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    if (bytes.size() + got > kMaxFileBytes)
-      throw GltfError(path, "file too large");
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  try {
+    return readWholeFile(path, kMaxFileBytes, Pipes::Allowed);
+  } catch (const WholeFileError &e) {
+    if (e.kind() == WholeFileError::Kind::NotAFile)
+      throw GltfError(path, "not a file (a folder or a device)");
+    throw GltfError(path, e.what());
   }
-  if (std::ferror(file.get()))
-    throw GltfError(path, "read error");
-  return bytes;
 }
 
 bool isBinary(std::span<const unsigned char> bytes) {

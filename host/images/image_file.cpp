@@ -14,10 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "host/images/pnm_image.h"
 #include "host/io/atomic_file.h"
+#include "host/io/whole_file.h"
 
 namespace umbrafold::host {
 
@@ -25,36 +24,22 @@ namespace {
 
 constexpr long long kMaxPixelsPerFileByte = 4096;
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string systemReason(const char *what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// The whole file; stb_image takes at most INT_MAX bytes.
-std::vector<uint8_t> readWholeFile(const std::string &path) {
-  errno = 0;
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file)
-    throw ImageFileError(path, systemReason("cannot open"));
-  // A device or a pipe could deliver without end.
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
-    throw ImageFileError(path, "not a regular file");
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    if (bytes.size() + got > std::size_t(INT_MAX))
+// The whole file; stb_image takes at most INT_MAX bytes. A pipe or a device
+// is refused: an image is read from a file.
+std::vector<uint8_t> readImageBytes(const std::string &path) {
+  try {
+    return readWholeFile(path, std::size_t(INT_MAX), Pipes::Refused);
+  } catch (const WholeFileError &e) {
+    using Kind = WholeFileError::Kind;
+    switch (e.kind()) {
+    case Kind::NotAFile:
+      throw ImageFileError(path, "not a regular file");
+    case Kind::TooLarge:
       throw ImageFileError(path, "file too large");
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    default:
+      throw ImageFileError(path, e.what());
+    }
   }
-  if (std::ferror(file.get()))
-    throw ImageFileError(path, systemReason("cannot read"));
-  return bytes;
 }
 
 struct StbFree {
@@ -136,7 +121,7 @@ ImageFileError::ImageFileError(std::string path, std::string reason)
       reason_(std::move(reason)) {}
 
 Image loadImageFile(const std::string &path) {
-  return decodeImage(readWholeFile(path), path);
+  return decodeImage(readImageBytes(path), path);
 }
 
 Image decodeImage(std::span<const uint8_t> bytes, const std::string &path) {

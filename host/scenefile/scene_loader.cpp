@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/io/big_endian.h"
+#include "host/io/whole_file.h"
 #include "host/scenefile/scene_blocks.h"
 #include "host/scenefile/scene_file.h"
 #include "host/scenefile/scene_passes.h"
@@ -71,29 +72,29 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
 }
 
 std::vector<uint8_t> readSceneFile(const std::filesystem::path &path) {
-  // A device such as /dev/zero would deliver without end; a pipe may still
-  // bring a scene, within the size limit.
-  std::error_code error;
-  const auto type = std::filesystem::status(path, error).type();
-  using Type = std::filesystem::file_type;
-  if (type == Type::directory || type == Type::character || type == Type::block)
-    throw SceneFileError(path.string() +
-                         ": not a scene file (a folder or a device)");
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw SceneFileError(path.string() + ": cannot open the scene file");
-  std::vector<uint8_t> bytes;
-  char chunk[1 << 16];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    if (bytes.size() + size_t(file.gcount()) > kMaxSceneFileBytes)
-      throw SceneFileError(path.string() + ": larger than " +
-                           std::to_string(kMaxSceneFileBytes >> 20) +
-                           " MiB, the most a scene file may hold");
-    bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+  // A pipe may bring a scene, within the size limit.
+  try {
+    return readWholeFile(path, kMaxSceneFileBytes, Pipes::Allowed);
+  } catch (const WholeFileError &e) {
+    using Kind = WholeFileError::Kind;
+    std::string why;
+    switch (e.kind()) {
+    case Kind::NotAFile:
+      why = "not a scene file (a folder or a device)";
+      break;
+    case Kind::CannotOpen:
+      why = "cannot open the scene file (" + e.reason() + ")";
+      break;
+    case Kind::TooLarge:
+      why = "larger than " + std::to_string(kMaxSceneFileBytes >> 20) +
+            " MiB, the most a scene file may hold";
+      break;
+    case Kind::CannotRead:
+      why = "cannot read the scene file (" + e.reason() + ")";
+      break;
+    }
+    throw SceneFileError(path.string() + ": " + why);
   }
-  if (file.bad())
-    throw SceneFileError(path.string() + ": cannot read the scene file");
-  return bytes;
 }
 
 SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
