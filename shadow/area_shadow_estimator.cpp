@@ -81,6 +81,13 @@ struct SampleRay {
 // waiting behind the ray cast before it.
 constexpr int kRayBatch = 64;
 
+// A batch's rays, left unset when made: each is written before it is read,
+// and zeroing all of them for every light at every pixel would be wasted.
+union RayBatch {
+  RayBatch() {}
+  SampleRay rays[kRayBatch];
+};
+
 // The light square of one light at the spot, and what a blocked ray of it
 // adds to the light's shadow.
 struct LightSquare {
@@ -158,13 +165,13 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   const int batchSize = probes ? 1 : kRayBatch;
 
   Vec3 sum;
-  SampleRay batch[kRayBatch];
+  RayBatch batch;
   int filled = 0;
   auto trace = [&] {
     double pos[3];
     c.position.store(pos);
     for (int k = 0; k < filled; ++k) {
-      const SampleRay &ray = batch[k];
+      const SampleRay &ray = batch.rays[k];
       double hit;
       Vec3 opacity = kWhite;
       if (probes) {
@@ -195,7 +202,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       }
       const double a = 2.0 * (j + d2) / n - 1.0;
       const double b = 2.0 * (i + d1) / n - 1.0;
-      batch[filled++] = sq.ray(c.position, a, b);
+      batch.rays[filled++] = sq.ray(c.position, a, b);
       if (filled == batchSize)
         trace();
     }
