@@ -16,8 +16,9 @@ struct RayContext {
   const RenderWorld *world = nullptr; // null outside rendering
   int bounces = 0;
   int sx = 0, sy = 0; // the pixel being rendered
-  // The thread's ray count (ray_statistics.h), set with the world: the ray
-  // functions count through it without a second thread-local lookup.
+  // The thread's ray count (ray_statistics.h), set by ScopedRayContext:
+  // the ray functions count through it without a second thread-local
+  // lookup. Null: they count the slower way.
   uint64_t *rays = nullptr;
 };
 

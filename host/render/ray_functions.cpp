@@ -51,11 +51,12 @@ RayContext &rayContext() {
 
 double hostRayCast(const LWDVector position, const LWDVector direction) {
   const RayContext &context = rayContext();
-  if (!context.world) {
+  if (context.rays)
+    ++*context.rays;
+  else
     countModuleRay();
+  if (!context.world)
     return -1.0;
-  }
-  ++*context.rays;
   const Vec3 v = vec(direction);
   if (isUnit(v)) // the shadow rays' way: one test
     return context.world->distance(vec(position), v);

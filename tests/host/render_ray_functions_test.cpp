@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "host/render/handles.h"
 #include "host/render/ray_context.h"
 #include "host/render/ray_functions.h"
+#include "host/render/ray_statistics.h"
 #include "render_fake_shader.h"
 #include "render_test_scene.h"
 
@@ -127,6 +129,28 @@ TEST(RayCast, NeverReportsTheSurfaceARayStartsOn) {
   const double up[3] = {0, 1, 0};
   const double middle[3] = {centre.x, centre.y, centre.z};
   EXPECT_NEAR(hostRayCast(middle, up), 2.0, 1e-9);
+}
+
+// Every cast is counted, whether the thread's context was set in a scope
+// (which brings the thread's counter along) or by hand; the counts reach
+// the total when the thread ends.
+TEST(RayCast, CountsEveryCastInAScopeOrNot) {
+  Scene scene;
+  testing::addFloor(scene, "Floor", Vec3{}, 10, "Grey");
+  const RenderWorld world(scene, 0);
+  const uint64_t before = moduleRaysOfEndedThreads();
+  std::thread([&] {
+    const double above[3] = {0, 1, 0}, down[3] = {0, -1, 0};
+    {
+      ScopedRayContext scope({&world, 0, 0, 0});
+      EXPECT_DOUBLE_EQ(hostRayCast(above, down), 1.0);
+    }
+    rayContext() = {&world, 0, 0, 0};
+    EXPECT_DOUBLE_EQ(hostRayCast(above, down), 1.0);
+    rayContext() = {};
+    EXPECT_LT(hostRayCast(above, down), 0.0);
+  }).join();
+  EXPECT_EQ(moduleRaysOfEndedThreads() - before, 3u);
 }
 
 TEST(RayTrace, ReturnsTheShadedColourOneBounceDeeper) {
