@@ -189,8 +189,7 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
   const Float3 *lights = st.buff7;
   double sumR = 0.0, sumG = 0.0, sumB = 0.0;
   int64_t count = 0;
-  int64_t halfWidth =
-      integerSqrt(discRadiusSq - int64_t(row0 - c.y) * int64_t(row0 - c.y));
+  int64_t halfWidth = -1; // none yet: the first row takes the square root
   for (int row = row0; row <= row1; ++row) {
     // The disc test, (column - x)^2 + (row - y)^2 <= (R + 1)^2, as the
     // columns of this row that pass it.

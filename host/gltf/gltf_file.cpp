@@ -1,11 +1,8 @@
 #include "host/gltf/gltf_file.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 
 #include "host/gltf/gltf_import.h"

@@ -57,11 +57,13 @@ double hostRayCast(const LWDVector position, const LWDVector direction) {
     countModuleRay();
   if (!context.world)
     return -1.0;
-  const Vec3 v = vec(direction);
-  if (isUnit(v)) // the shadow rays' way: one test
-    return context.world->distance(vec(position), v);
-  const Vec3 dir = unitOf(v);
-  return usable(dir) ? context.world->distance(vec(position), dir) : -1.0;
+  Vec3 dir = vec(direction);
+  if (!isUnit(dir)) { // shadow rays are unit already: one test for them
+    dir = unitOf(dir);
+    if (!usable(dir))
+      return -1.0;
+  }
+  return context.world->distance(vec(position), dir);
 }
 
 double hostRayShade(const LWDVector position, const LWDVector direction,

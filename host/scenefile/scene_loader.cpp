@@ -1,8 +1,6 @@
 // Loading a scene file: checks of the file as a whole, then the two passes
 // over its Scene block (scene_passes.h).
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
