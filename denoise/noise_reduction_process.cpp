@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "denoise/double_lanes.h"
 #include "denoise/noise_reduction_filter.h"
 #include "module/handler_callbacks.h"
 #include "module/host_services.h"
@@ -63,6 +64,11 @@ public:
              normalSq_ >= kMinSquare && normalSq_ <= kMaxSquare;
     acceptBelow_ = tolSq - margin;
     rejectAbove_ = tolSq + margin;
+#if UMBRAFOLD_DOUBLE_LANES
+    lanes_ = {lanesOf(normal_), _mm_set1_pd(acceptBelow_),
+              _mm_set1_pd(rejectAbove_), _mm_set1_pd(kMinSquare),
+              _mm_set1_pd(kMaxSquare)};
+#endif
   }
 
   bool passes(const Vec3 &offset) const {
@@ -80,6 +86,31 @@ public:
     return std::fabs(dot(normal_, normalized(offset))) <= tolerance_;
   }
 
+#if UMBRAFOLD_DOUBLE_LANES
+  // The quick form of passes() for two offsets, one per lane: the lanes it
+  // accepts and those it rejects, as lane bits. Each lane does the single
+  // test's operations in the same order. A lane in neither takes passes().
+  struct PairVerdict {
+    int accepted = 0, rejected = 0;
+  };
+  PairVerdict quickPair(const Lanes3 &offset) const {
+    if (!quick_)
+      return {};
+    const __m128d lengthSq = dotLanes(offset, offset);
+    const __m128d along = dotLanes(lanes_.normal, offset);
+    const __m128d alongSq = _mm_mul_pd(along, along);
+    const __m128d inRange =
+        _mm_and_pd(_mm_cmpge_pd(lengthSq, lanes_.minSquare),
+                   _mm_cmple_pd(lengthSq, lanes_.maxSquare));
+    const __m128d accept =
+        _mm_cmple_pd(alongSq, _mm_mul_pd(lanes_.acceptBelow, lengthSq));
+    const __m128d reject =
+        _mm_cmpge_pd(alongSq, _mm_mul_pd(lanes_.rejectAbove, lengthSq));
+    return {_mm_movemask_pd(_mm_and_pd(inRange, accept)),
+            _mm_movemask_pd(_mm_and_pd(inRange, reject))};
+  }
+#endif
+
 private:
   // Far above the few units of rounding of either form of the test.
   static constexpr double kSlopeMargin = 1e-9;
@@ -87,6 +118,13 @@ private:
   static constexpr double kMinSquare = 1e-100, kMaxSquare = 1e100;
 
   Vec3 normal_;
+#if UMBRAFOLD_DOUBLE_LANES
+  // The values above, in both lanes.
+  struct {
+    Lanes3 normal;
+    __m128d acceptBelow, rejectAbove, minSquare, maxSquare;
+  } lanes_;
+#endif
   double tolerance_;
   double normalSq_;
   bool quick_ = false;
@@ -164,7 +202,54 @@ public:
     return dx == 0 || dy == 0 || slope_.passes(positions_[n] - centrePosition_);
   }
 
+#if UMBRAFOLD_DOUBLE_LANES
+  // accepts() for the neighbours at n and n + 1, at offsets (dx, dy) and
+  // (dx + 1, dy), as lane bits (bit 0 for n). Each lane does the single
+  // test's operations in the same order, so the verdicts are the same; only
+  // slopes too close to call without the exact test take it one by one.
+  int acceptsPair(int n, int64_t dx, int64_t dy) const {
+    const int recorded = int(objects_[n] != LWITEM_NULL) |
+                         int(objects_[n + 1] != LWITEM_NULL) << 1;
+    if (!recorded)
+      return 0;
+    // |s - s0| <= t as -t <= s - s0 <= t: the same verdict, NaN included.
+    const __m128d strengthGap =
+        _mm_sub_pd(widenedPair(strengths_ + n), lanes_.centreStrength);
+    const __m128d strengthNear =
+        _mm_and_pd(_mm_cmple_pd(strengthGap, lanes_.strengthAbove),
+                   _mm_cmpge_pd(strengthGap, lanes_.strengthBelow));
+    const __m128d normalNear =
+        _mm_cmple_pd(_mm_sub_pd(lanes_.one, dotLanes(lanes_.centreNormal,
+                                                     lanesOf(normals_ + n))),
+                     lanes_.normalTolerance);
+    const int accepted =
+        recorded & _mm_movemask_pd(_mm_and_pd(strengthNear, normalNear));
+    // The centre's row skips the slope test, and so does its column: the
+    // first lane at dx = 0, the second at dx = -1.
+    const int onColumn = dx == 0 ? 1 : dx == -1 ? 2 : 0;
+    const int sloped = dy == 0 ? 0 : accepted & ~onColumn;
+    if (!sloped)
+      return accepted;
+    return accepted & ~(sloped & ~slopePassesPair(n, sloped));
+  }
+#endif
+
 private:
+#if UMBRAFOLD_DOUBLE_LANES
+  // The slope test of the pair's lanes in `lanes`, as lane bits.
+  int slopePassesPair(int n, int lanes) const {
+    const SlopeTest::PairVerdict quick =
+        slope_.quickPair(lanesOf(positions_ + n) - lanes_.centrePosition);
+    int passed = quick.accepted;
+    const int undecided = lanes & ~(quick.accepted | quick.rejected);
+    for (int lane = 0; lane < 2; ++lane)
+      if (undecided & (1 << lane) &&
+          slope_.passes(positions_[n + lane] - centrePosition_))
+        passed |= 1 << lane;
+    return passed;
+  }
+#endif
+
   const LWItemID *objects_;
   const Vec3 *positions_;
   const Vec3 *normals_;
@@ -173,10 +258,22 @@ private:
   double centreStrength_;
   double normalTolerance_;
   SlopeTest slope_;
+#if UMBRAFOLD_DOUBLE_LANES
+  // The values above, in both lanes.
+  struct {
+    Lanes3 centreNormal, centrePosition;
+    __m128d centreStrength, strengthAbove, strengthBelow, one, normalTolerance;
+  } lanes_ = {lanesOf(centreNormal_),           lanesOf(centrePosition_),
+              _mm_set1_pd(centreStrength_),     _mm_set1_pd(kStrengthTolerance),
+              _mm_set1_pd(-kStrengthTolerance), _mm_set1_pd(1.0),
+              _mm_set1_pd(normalTolerance_)};
+#endif
 };
 
 // Sums the light factor of every accepted neighbour within radius of the
-// centre, the window cut to the record. Reads the buffers only.
+// centre, the window cut to the record. Reads the buffers only. The
+// neighbours of a row are tested in pairs; the sums are taken in row order
+// all the same.
 LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
                            const Tolerances &tol) {
   const int64_t r = radius;
@@ -189,6 +286,12 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
   const Float3 *lights = st.buff7;
   double sumR = 0.0, sumG = 0.0, sumB = 0.0;
   int64_t count = 0;
+  auto add = [&](int n) {
+    sumR += lights[n].r;
+    sumG += lights[n].g;
+    sumB += lights[n].b;
+    ++count;
+  };
   int64_t halfWidth = -1; // none yet: the first row takes the square root
   for (int row = row0; row <= row1; ++row) {
     // The disc test, (column - x)^2 + (row - y)^2 <= (R + 1)^2, as the
@@ -197,14 +300,21 @@ LightSum sumNeighbourLight(const StInfo &st, const Centre &c, int radius,
     halfWidth = discHalfWidth(dy, discRadiusSq, halfWidth);
     const int first = int(std::max<int64_t>(col0, c.x - halfWidth));
     const int last = int(std::min<int64_t>(col1, c.x + halfWidth));
-    for (int col = first; col <= last; ++col) {
+    int col = first;
+#if UMBRAFOLD_DOUBLE_LANES
+    for (; col < last; col += 2) {
       const int n = st.index(col, row);
-      if (!tests.accepts(n, col - c.x, dy))
-        continue;
-      sumR += lights[n].r;
-      sumG += lights[n].g;
-      sumB += lights[n].b;
-      ++count;
+      const int accepted = tests.acceptsPair(n, col - c.x, dy);
+      if (accepted & 1)
+        add(n);
+      if (accepted & 2)
+        add(n + 1);
+    }
+#endif
+    for (; col <= last; ++col) {
+      const int n = st.index(col, row);
+      if (tests.accepts(n, col - c.x, dy))
+        add(n);
     }
   }
   return {Vec3{sumR, sumG, sumB}, count};

@@ -242,19 +242,42 @@ TEST_F(NoiseReductionProcess, NeighbourTests) {
       {"dot 0.9999, no error allowed", -1, 0, -right, tiltedFromFacing(0.9999),
        1, 0.0, false},
       {"dot 1.5, no error allowed", -1, 0, -right, kFacing * 1.5, 1, 0.0, true},
+      // An offset too short for the squared slope test takes the exact one.
+      {"diagonal, on the centre's spot", -1, 1, Vec3{}, kFacing, 1, 0.1, true},
   };
-  filter->fpix = 1;
-  for (const NeighbourCase &c : cases) {
-    SCOPED_TRACE(c.what);
+  // Neighbours may be tested in pairs along a row; the radii put each probe
+  // first and second in a pair, and alone at a row's end.
+  for (const int radius : {1, 2, 3}) {
+    filter->fpix = radius;
     fillPlane();
-    filter->norm_err = c.normErr;
-    const int n = at(kMid + c.dx, kMid + c.dy);
-    st->buff2[n] = planeSpot(kMid, kMid) + c.position;
-    st->buff3[n] = c.normal;
-    st->buff4[n] = c.strength;
-    const Tally t = tally(kMid, kMid, kMid + c.dx, kMid + c.dy);
-    EXPECT_EQ(t.probeCounted, c.counted);
-    EXPECT_EQ(t.count, c.counted ? 9 : 8);
+    const long all = tally(kMid, kMid, kMid, kMid).count;
+    for (const NeighbourCase &c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", radius " << radius);
+      fillPlane();
+      filter->norm_err = c.normErr;
+      const int n = at(kMid + c.dx, kMid + c.dy);
+      st->buff2[n] = planeSpot(kMid, kMid) + c.position;
+      st->buff3[n] = c.normal;
+      st->buff4[n] = c.strength;
+      const Tally t = tally(kMid, kMid, kMid + c.dx, kMid + c.dy);
+      EXPECT_EQ(t.probeCounted, c.counted);
+      EXPECT_EQ(t.count, c.counted ? all : all - 1);
+    }
+  }
+}
+
+TEST_F(NoiseReductionProcess, SlopeToleranceOutsideTheSquaredTestsRange) {
+  // A negative slope tolerance rejects every neighbour that takes the slope
+  // test, an infinite one accepts them all; both are decided by the exact
+  // test alone, for every neighbour of the window.
+  for (const int radius : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << radius);
+    filter->fpix = radius;
+    filter->dist_err = std::numeric_limits<double>::infinity();
+    const long all = tally(kMid, kMid, kMid, kMid).count;
+    EXPECT_EQ(all, radius == 1 ? 9 : radius == 2 ? 25 : 45);
+    filter->dist_err = -1.0;
+    EXPECT_EQ(tally(kMid, kMid, kMid, kMid).count, 4 * radius + 1);
   }
 }
 
