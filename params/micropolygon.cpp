@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstring>
+#include <type_traits>
 
 #include "module/host_services.h"
 #include "params/param_services.h"
@@ -11,8 +12,11 @@ namespace umbrafold {
 
 namespace {
 
+// A fixed-size copy the compiler does in place: std::copy of these arrays
+// became a library call for each, six times for every shaded spot.
 template <typename T, size_t N> void copyArray(T (&to)[N], const T (&from)[N]) {
-  std::copy(std::begin(from), std::end(from), std::begin(to));
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(to, from, sizeof to);
 }
 
 Vec3 basePosition(LWMeshInfo *mesh, LWPntID point) {
