@@ -1,6 +1,5 @@
 #include "params/micropolygon.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
