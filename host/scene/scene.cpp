@@ -42,18 +42,43 @@ T &append(std::deque<T> &items, Positions &positions, LWItemID base,
   return item;
 }
 
-// The item with that ID in a deque of one type, or null. Items made in
-// order stand at their number; renumbered ones are found through positions.
+// The item with that ID in a deque of one type and where it stands, or
+// {null, 0}. Items made in order stand at their number; renumbered ones are
+// found through positions.
+template <class T> struct Found {
+  T *item = nullptr;
+  std::size_t at = 0;
+};
+// Items: a deque of one type, const or not.
+template <class Items>
+auto find(Items &items, const Positions &positions, LWItemID base, LWItemID id)
+    -> Found<std::remove_reference_t<decltype(items[0])>> {
+  if ((id & kTypeMask) != base || id == base)
+    return {};
+  const std::size_t index = id - base - 1;
+  if (index < items.size() && items[index].id == id)
+    return {&items[index], index};
+  auto found = positions.find(id);
+  if (found == positions.end())
+    return {};
+  return {&items[found->second], found->second};
+}
+
+// The item with that ID in a deque of one type, or null.
 template <class T>
 T *byId(std::deque<T> &items, const Positions &positions, LWItemID base,
         LWItemID id) {
-  if ((id & kTypeMask) != base || id == base)
-    return nullptr;
-  const std::size_t index = id - base - 1;
-  if (index < items.size() && items[index].id == id)
-    return &items[index];
-  auto found = positions.find(id);
-  return found == positions.end() ? nullptr : &items[found->second];
+  return find(items, positions, base, id).item;
+}
+
+// The ID of the item after the one with that ID in a deque of one type;
+// null for the last and for an ID not there.
+template <class T>
+LWItemID idAfter(const std::deque<T> &items, const Positions &positions,
+                 LWItemID base, LWItemID id) {
+  const auto found = find(items, positions, base, id);
+  return found.item && found.at + 1 < items.size() ? items[found.at + 1].id
+                                                   : LWITEM_NULL;
 }
 
 template <class T>
@@ -169,19 +194,13 @@ LWItemID Scene::nextItem(LWItemID id) const {
     auto at = std::find(ids.begin(), ids.end(), id);
     return at != ids.end() && at + 1 != ids.end() ? *(at + 1) : LWITEM_NULL;
   }
-  auto next = [&](const auto &items) {
-    auto at = positions_.find(id);
-    return at != positions_.end() && at->second + 1 < items.size()
-               ? items[at->second + 1].id
-               : LWITEM_NULL;
-  };
   switch (id & kTypeMask) {
   case kObjectBase:
-    return object(id) ? next(objects_) : LWITEM_NULL;
+    return idAfter(objects_, positions_, kObjectBase, id);
   case kLightBase:
-    return light(id) ? next(lights_) : LWITEM_NULL;
+    return idAfter(lights_, positions_, kLightBase, id);
   case kCameraBase:
-    return camera(id) ? next(cameras_) : LWITEM_NULL;
+    return idAfter(cameras_, positions_, kCameraBase, id);
   default:
     return LWITEM_NULL;
   }
