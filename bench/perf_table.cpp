@@ -15,8 +15,9 @@
 // 4  frame time on one thread / on two (demo and study, levels 1, 6, 8)
 // 5  the NoiseReduction pass at radius 5 / the area-shadow pass at level 6
 //
-// Figures 1, 2 and 5 run on bench/cubes.scene (640 x 480, a plane and three
-// cubes) and on the shadow study; figure 4 renders whole frames.
+// Figures 1 and 2 run on bench/cubes.scene (640 x 480, a plane and three
+// cubes) and on the shadow study, figure 5 on the cubes only (the study has
+// no NoiseReduction filter); figure 4 renders whole frames.
 #include <embree3/rtcore.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -57,6 +58,9 @@ const std::string kDemo = kSource + "/scenes/demo.scene";
 std::string modulePath = UMBRAFOLD_DEFAULT_MODULE;
 constexpr char kAreaPass[] = "Mav_Umbrafold:Render";
 constexpr char kNoisePass[] = "Mav_Umbrafold:NoiseReduction";
+// The NoiseReduction radius every figure runs with, and its setting.
+constexpr int kNoiseRadius = 5;
+constexpr char kNoiseRadiusKey[] = "NoiseReduction.fpix";
 // Rays kept for the ray cast comparison (figure 2).
 constexpr size_t kComparedRays = 400000;
 
@@ -111,6 +115,14 @@ void printRow(const std::string &figure, const std::string &scene,
   std::fflush(stdout);
 }
 
+// Sets the NoiseReduction radius of the figures, where the scene has the
+// filter.
+void useNoiseRadius(SceneSettings &settings) {
+  if (settings.has(kNoiseRadiusKey))
+    settings.set(std::string(kNoiseRadiusKey) + "=" +
+                 std::to_string(kNoiseRadius));
+}
+
 // ---- A loaded scene, shaded once --------------------------------------------
 
 struct AreaLight {
@@ -128,6 +140,7 @@ public:
     for (const SettingLine &line : settings.list())
       if (line.key.starts_with("light.") && line.key.ends_with(".level"))
         settings.set(line.key + "=" + std::to_string(level));
+    useNoiseRadius(settings);
     const int frame = loaded_.scene().frameStart;
     // A whole render first: the Render filter's init publishes it to the
     // shader, which records nothing without it. Then the shaded frame
@@ -162,8 +175,12 @@ public:
     runPixelFilter(*world_, areaPass_, f, settings);
     return f;
   }
-  void noisePass(Frame &f, int threads) {
-    runPixelFilter(*world_, noisePass_, f, RenderSettings{threads});
+  // The NoiseReduction pass over f, or over a region of it.
+  void noisePass(Frame &f, int threads,
+                 std::optional<PixelRegion> region = std::nullopt) {
+    RenderSettings settings{threads};
+    settings.region = region;
+    runPixelFilter(*world_, noisePass_, f, settings);
   }
 
 private:
@@ -483,16 +500,52 @@ void hostRayAgainstEmbree(Prepared &p, const std::string &scene,
               median(sameNs), disagree);
 }
 
-// Figure 5: the NoiseReduction pass against the area-shadow pass.
+// Figure 5: the NoiseReduction pass against the area-shadow pass, one
+// thread each. The two take turns row of tiles by row of tiles, as figure 1
+// does: once the area-shadow pass has finished the row below a row of
+// tiles, every neighbour that row's NoiseReduction reads is there, and it
+// runs (its CPU time counted apart) before the pass goes on.
 void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
   if (!p.hasNoisePass())
     return;
+  const int tile = RenderSettings{}.tileSize;
+  const int width = p.shaded().width, height = p.shaded().height;
+  const int columns = (width + tile - 1) / tile;
+  const int rows = (height + tile - 1) / tile;
+  // Rows of tiles below a row that its neighbours reach into.
+  const int reach = (kNoiseRadius + tile - 1) / tile;
   Ratio r;
   std::vector<double> noiseMs, passMs;
   for (int i = 0; i < o.repeat; ++i) {
-    Frame f;
-    const Timing pass = timed(Cpu::Process, [&] { f = p.areaPass(1); });
-    const Timing noise = timed(Cpu::Process, [&] { p.noisePass(f, 1); });
+    // Untimed: the colours the NoiseReduction pass starts from.
+    Frame composed = p.areaPass(1);
+    Timing pass, noise;
+    int noisedRows = 0;
+    auto noiseUpTo = [&](int lastRow) {
+      for (; noisedRows <= std::min(lastRow, rows - 1); ++noisedRows) {
+        const PixelRegion row{0, noisedRows * tile, width,
+                              (noisedRows + 1) * tile};
+        const Timing one =
+            timed(Cpu::Process, [&] { p.noisePass(composed, 1, row); });
+        noise.wall += one.wall;
+        noise.cpu += one.cpu;
+      }
+    };
+    Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
+    RenderSettings settings;
+    settings.progress = [&](double done) {
+      const Timing now{clockSeconds(CLOCK_MONOTONIC),
+                       clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+      pass.wall += now.wall - mark.wall;
+      pass.cpu += now.cpu - mark.cpu;
+      const long finished = std::lround(done * double(columns * rows));
+      const int rowsDone = int(finished / columns);
+      noiseUpTo(rowsDone - 1 - reach);
+      mark = {clockSeconds(CLOCK_MONOTONIC),
+              clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+    };
+    p.areaPass(1, settings);
+    noiseUpTo(rows - 1);
     r.add(noise, pass);
     noiseMs.push_back(1e3 * noise.cpu);
     passMs.push_back(1e3 * pass.cpu);
@@ -515,9 +568,7 @@ void threadScaling(const std::string &path, const std::string &scene,
   for (const SettingLine &line : settings.list())
     if (line.key.starts_with("light.") && line.key.ends_with(".level"))
       levelKeys.push_back(line.key);
-  for (const std::string &key : {std::string("NoiseReduction.fpix")})
-    if (settings.has(key))
-      settings.set(key + "=5");
+  useNoiseRadius(settings);
   for (int level : {1, 6, 8}) {
     for (const std::string &key : levelKeys)
       settings.set(key + "=" + std::to_string(level));

@@ -19,11 +19,17 @@ int renderThreadCount(const RenderSettings &settings) {
 
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel) {
-  if (width <= 0 || height <= 0)
+  PixelRegion area{0, 0, width, height};
+  if (settings.region) {
+    const PixelRegion &r = *settings.region;
+    area = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width),
+            std::min(r.y1, height)};
+  }
+  if (area.x1 <= area.x0 || area.y1 <= area.y0)
     return;
   const int tile = std::max(1, settings.tileSize);
-  const int columns = (width + tile - 1) / tile;
-  const int rows = (height + tile - 1) / tile;
+  const int columns = (area.x1 - area.x0 + tile - 1) / tile;
+  const int rows = (area.y1 - area.y0 + tile - 1) / tile;
   const long tiles = long(columns) * rows;
   std::atomic<long> next{0};
   long finished = 0;
@@ -49,9 +55,10 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
   auto work = [&] {
     try {
       for (long t = next++; t < tiles; t = next++) {
-        const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
-        const int x1 = std::min(x0 + tile, width);
-        const int y1 = std::min(y0 + tile, height);
+        const int x0 = area.x0 + int(t % columns) * tile;
+        const int y0 = area.y0 + int(t / columns) * tile;
+        const int x1 = std::min(x0 + tile, area.x1);
+        const int y1 = std::min(y0 + tile, area.y1);
         for (int y = y0; y < y1; ++y)
           for (int x = x0; x < x1; ++x)
             pixel(x, y);

@@ -3,15 +3,24 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 namespace umbrafold::host {
 
+// A rectangle of pixels: x0 <= x < x1, y0 <= y < y1.
+struct PixelRegion {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct RenderSettings {
   int threads = 0;      // 0: one per core
   int antialiasing = 1; // samples per pixel; 1 samples the pixel centre
   int tileSize = 16;    // pixels along a tile's side
+  // Only the pixels of this part of the frame, cut to the frame, its tiles
+  // laid from its corner; none: the whole frame.
+  std::optional<PixelRegion> region;
   // Told the finished share of each pass (0 to 1) as its tiles complete;
   // called from the worker threads, one call at a time.
   std::function<void(double done)> progress;
@@ -35,11 +44,11 @@ public:
 // The number of worker threads the settings ask for, at least 1.
 int renderThreadCount(const RenderSettings &settings);
 
-// Calls pixel(x, y) once for every pixel of a width x height frame, on the
-// settings' threads (the calling thread only waits). The pixels of a tile
-// run in order on one thread. When a pixel throws, or a thread cannot be
-// started, no further tiles are begun, the threads that run are joined and
-// the first failure is thrown here.
+// Calls pixel(x, y) once for every pixel of a width x height frame (or of
+// the settings' region of it), on the settings' threads (the calling thread
+// only waits). The pixels of a tile run in order on one thread. When a pixel
+// throws, or a thread cannot be started, no further tiles are begun, the
+// threads that run are joined and the first failure is thrown here.
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel);
 

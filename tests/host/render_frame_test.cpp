@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,40 @@ TEST(PixelWork, ConcurrentProgressRisesToOne) {
   ASSERT_EQ(reports.size(), 7u * 4u); // tiles of 8 x 8
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
   EXPECT_EQ(reports.back(), 1.0);
+}
+
+TEST(ForEachPixel, VisitsARegionCutToTheFrameOnly) {
+  struct Case {
+    PixelRegion region;
+    int x0, y0, x1, y1; // what is visited
+  };
+  const Case cases[] = {
+      {{10, 5, 30, 12}, 10, 5, 30, 12},
+      {{-4, -2, 3, 2}, 0, 0, 3, 2},
+      {{45, 25, 99, 99}, 45, 25, 50, 30},
+      {{20, 10, 20, 15}, 0, 0, 0, 0}, // empty
+      {{60, 0, 70, 30}, 0, 0, 0, 0},  // outside
+  };
+  for (const Case &c : cases) {
+    RenderSettings settings;
+    settings.threads = 2;
+    settings.tileSize = 4;
+    settings.region = c.region;
+    std::mutex lock;
+    std::vector<std::pair<int, int>> seen;
+    forEachPixel(50, 30, settings, [&](int x, int y) {
+      std::lock_guard guard(lock);
+      seen.emplace_back(x, y);
+    });
+    std::vector<std::pair<int, int>> expected;
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x)
+        expected.emplace_back(x, y);
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << "region " << c.region.x0 << ", " << c.region.y0
+                              << " to " << c.region.x1 << ", " << c.region.y1;
+  }
 }
 
 } // namespace
