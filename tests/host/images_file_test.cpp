@@ -109,8 +109,9 @@ TEST_F(ImageFiles, CorruptFilesAreRefused) {
       {"text.png", "this is no picture at all"},
       {"empty.png", ""},
   };
-  for (const auto &[name, bytes] : cases) {
-    writeBytes(name, bytes);
+  for (const auto &[file, bytes] : cases) {
+    writeBytes(file, bytes);
+    const char *name = file; // clang 14 captures no structured binding
     expectFileError([&] { loadImageFile(path(name)); }, path(name), "");
   }
 }
