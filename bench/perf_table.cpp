@@ -575,10 +575,27 @@ void threadScaling(const std::string &path, const std::string &scene,
     Renderer one(loaded.host(), loaded.plugins(), RenderSettings{1});
     Renderer two(loaded.host(), loaded.plugins(), RenderSettings{2});
     const int frame = loaded.scene().frameStart;
+    // A frame each first, untimed: a renderer's first frame sets up what
+    // the later ones reuse. Then the two take turns, each going first every
+    // other time, so that neither is always the one that follows the other.
+    one.render(frame);
+    two.render(frame);
     Ratio r;
     for (int i = 0; i < o.repeat; ++i) {
-      const Timing a = timed(Cpu::Process, [&] { one.render(frame); });
-      const Timing b = timed(Cpu::Process, [&] { two.render(frame); });
+      Timing a, b;
+      auto timeOne = [&] {
+        a = timed(Cpu::Process, [&] { one.render(frame); });
+      };
+      auto timeTwo = [&] {
+        b = timed(Cpu::Process, [&] { two.render(frame); });
+      };
+      if (i % 2 == 0) {
+        timeOne();
+        timeTwo();
+      } else {
+        timeTwo();
+        timeOne();
+      }
       r.add(a, b);
     }
     printRow("4 frame time, 1 thread / 2 threads, level " +
