@@ -28,8 +28,8 @@ LWItemID highestId(const Positions &positions, LWItemID base) {
 }
 
 template <class T>
-T &append(std::deque<T> &items, Positions &positions, LWItemID base,
-          LWItemType type, std::string name) {
+T &append(std::deque<T> &items, std::vector<T *> &at, Positions &positions,
+          LWItemID base, LWItemType type, std::string name) {
   const LWItemID id = highestId(positions, base) + 1;
   if (items.size() >= Scene::kMaxItemsPerType ||
       id - base > Scene::kMaxItemsPerType)
@@ -39,44 +39,38 @@ T &append(std::deque<T> &items, Positions &positions, LWItemID base,
   item.type = type;
   item.name = std::move(name);
   positions[id] = items.size() - 1;
+  if (at.size() == items.size() - 1)
+    at.push_back(&item); // else lookups take the positions
   return item;
 }
 
-// The item with that ID in a deque of one type and where it stands, or
-// {null, 0}. Items made in order stand at their number; renumbered ones are
-// found through positions.
+// The item with that ID among the items of one type and where it stands,
+// or {null, 0}. Items made in order stand at their number, which their
+// address table gives; renumbered ones are found through positions.
 template <class T> struct Found {
   T *item = nullptr;
   std::size_t at = 0;
 };
-// Items: a deque of one type, const or not.
-template <class Items>
-auto find(Items &items, const Positions &positions, LWItemID base, LWItemID id)
-    -> Found<std::remove_reference_t<decltype(items[0])>> {
+template <class T>
+Found<T> find(const std::deque<T> &items, const std::vector<T *> &at,
+              const Positions &positions, LWItemID base, LWItemID id) {
   if ((id & kTypeMask) != base || id == base)
     return {};
   const std::size_t index = id - base - 1;
-  if (index < items.size() && items[index].id == id)
-    return {&items[index], index};
+  if (index < at.size() && at[index]->id == id)
+    return {at[index], index};
   auto found = positions.find(id);
-  if (found == positions.end())
+  if (found == positions.end() || found->second >= items.size())
     return {};
-  return {&items[found->second], found->second};
+  return {const_cast<T *>(&items[found->second]), found->second};
 }
 
-// The item with that ID in a deque of one type, or null.
+// The ID of the item after the one with that ID among the items of one
+// type; null for the last and for an ID not there.
 template <class T>
-T *byId(std::deque<T> &items, const Positions &positions, LWItemID base,
-        LWItemID id) {
-  return find(items, positions, base, id).item;
-}
-
-// The ID of the item after the one with that ID in a deque of one type;
-// null for the last and for an ID not there.
-template <class T>
-LWItemID idAfter(const std::deque<T> &items, const Positions &positions,
-                 LWItemID base, LWItemID id) {
-  const auto found = find(items, positions, base, id);
+LWItemID idAfter(const std::deque<T> &items, const std::vector<T *> &at,
+                 const Positions &positions, LWItemID base, LWItemID id) {
+  const Found<T> found = find(items, at, positions, base, id);
   return found.item && found.at + 1 < items.size() ? items[found.at + 1].id
                                                    : LWITEM_NULL;
 }
@@ -92,19 +86,19 @@ LWItemID firstNamed(const std::deque<T> &items, std::string_view name) {
 } // namespace
 
 Object &Scene::addObject(std::string itemName) {
-  return append(objects_, positions_, kObjectBase, LWI_OBJECT,
+  return append(objects_, objectAt_, positions_, kObjectBase, LWI_OBJECT,
                 std::move(itemName));
 }
 
 Light &Scene::addLight(std::string itemName, int lightType) {
-  Light &light =
-      append(lights_, positions_, kLightBase, LWI_LIGHT, std::move(itemName));
+  Light &light = append(lights_, lightAt_, positions_, kLightBase, LWI_LIGHT,
+                        std::move(itemName));
   light.lightType = lightType;
   return light;
 }
 
 Camera &Scene::addCamera(std::string itemName) {
-  return append(cameras_, positions_, kCameraBase, LWI_CAMERA,
+  return append(cameras_, cameraAt_, positions_, kCameraBase, LWI_CAMERA,
                 std::move(itemName));
 }
 
@@ -112,8 +106,8 @@ Bone *Scene::addBone(LWItemID objectId, std::string itemName) {
   Object *owner = object(objectId);
   if (!owner)
     return nullptr;
-  Bone &bone =
-      append(bones_, positions_, kBoneBase, LWI_BONE, std::move(itemName));
+  Bone &bone = append(bones_, boneAt_, positions_, kBoneBase, LWI_BONE,
+                      std::move(itemName));
   bone.object = objectId;
   bone.parent = objectId;
   owner->bones.push_back(bone.id);
@@ -121,16 +115,16 @@ Bone *Scene::addBone(LWItemID objectId, std::string itemName) {
 }
 
 Object *Scene::object(LWItemID id) {
-  return byId(objects_, positions_, kObjectBase, id);
+  return find(objects_, objectAt_, positions_, kObjectBase, id).item;
 }
 Light *Scene::light(LWItemID id) {
-  return byId(lights_, positions_, kLightBase, id);
+  return find(lights_, lightAt_, positions_, kLightBase, id).item;
 }
 Camera *Scene::camera(LWItemID id) {
-  return byId(cameras_, positions_, kCameraBase, id);
+  return find(cameras_, cameraAt_, positions_, kCameraBase, id).item;
 }
 Bone *Scene::bone(LWItemID id) {
-  return byId(bones_, positions_, kBoneBase, id);
+  return find(bones_, boneAt_, positions_, kBoneBase, id).item;
 }
 
 const Object *Scene::object(LWItemID id) const {
@@ -196,11 +190,11 @@ LWItemID Scene::nextItem(LWItemID id) const {
   }
   switch (id & kTypeMask) {
   case kObjectBase:
-    return idAfter(objects_, positions_, kObjectBase, id);
+    return idAfter(objects_, objectAt_, positions_, kObjectBase, id);
   case kLightBase:
-    return idAfter(lights_, positions_, kLightBase, id);
+    return idAfter(lights_, lightAt_, positions_, kLightBase, id);
   case kCameraBase:
-    return idAfter(cameras_, positions_, kCameraBase, id);
+    return idAfter(cameras_, cameraAt_, positions_, kCameraBase, id);
   default:
     return LWITEM_NULL;
   }

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/scene/items.h"
 #include "host/scene/surface.h"
@@ -39,6 +40,13 @@ struct SceneImport {
 
 class Scene {
 public:
+  // Not copied: the tables of item addresses below would name the items of
+  // the scene copied from. A move keeps every item where it is.
+  Scene() = default;
+  Scene(const Scene &) = delete;
+  Scene &operator=(const Scene &) = delete;
+  Scene(Scene &&) = default;
+  Scene &operator=(Scene &&) = default;
   // Any item type, for itemByName.
   static constexpr LWItemType kAnyType = -1;
   // Most items of one type.
@@ -144,6 +152,13 @@ private:
   // Where each item stands in its type's deque, for IDs that are not in
   // creation order.
   std::map<LWItemID, std::size_t> positions_;
+  // Each item's address by where it stands in its deque: items are looked
+  // up by ID for every pixel, and a deque's own indexing costs several
+  // times as much. Checked against the ID, so a lookup never trusts them.
+  std::vector<Object *> objectAt_;
+  std::vector<Light *> lightAt_;
+  std::vector<Camera *> cameraAt_;
+  std::vector<Bone *> boneAt_;
 };
 
 } // namespace umbrafold::host
