@@ -287,11 +287,9 @@ struct Options {
 // other tile (its progress callback) to cast that tile's rays and the next
 // tile's bare, so a neighbour's load on the machine falls on both alike and
 // each warms the caches for the other equally often.
-double passAgainstBareRays(Prepared &p, const std::string &scene,
-                           const Options &o) {
+void passAgainstBareRays(Prepared &p, const std::string &scene,
+                         const Options &o) {
   Ratio r;
-  long long rays = 0;
-  std::vector<double> passCpu;
   const RenderSettings defaults;
   const int tile = defaults.tileSize;
   const int columns = (p.shaded().width + tile - 1) / tile;
@@ -307,7 +305,6 @@ double passAgainstBareRays(Prepared &p, const std::string &scene,
     // starts at zero with the thread.
     Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
     long long blocked = 0;
-    rays = 0;
     RenderSettings settings;
     settings.progress = [&](double done) {
       const Timing now{clockSeconds(CLOCK_MONOTONIC),
@@ -317,7 +314,7 @@ double passAgainstBareRays(Prepared &p, const std::string &scene,
       const long finished = std::lround(done * double(tiles)) - 1;
       if (finished % 2 == 0)
         for (long t = finished; t <= std::min(finished + 1, tiles - 1); ++t)
-          rays += forEachShadowRay(
+          forEachShadowRay(
               p,
               [&](const Vec3 &origin, const Vec3 &d) {
                 blocked += p.world().distance(origin, d) >= 0;
@@ -332,11 +329,9 @@ double passAgainstBareRays(Prepared &p, const std::string &scene,
     if (blocked < 0)
       std::puts("");
     r.add(pass, bare);
-    passCpu.push_back(pass.cpu);
   }
   printRow("1 area-shadow pass / the same rays cast bare (1 thread)", scene, r,
            "<= 1.10");
-  return rays > 0 ? median(passCpu) / double(rays) : 0.0;
 }
 
 // Closest hits cast straight with rtcIntersect1, without any of the host's
@@ -640,14 +635,22 @@ std::optional<PovRun> povray(bool area) {
   return run;
 }
 
-void againstPovray(double oursPerRay, const Options &o) {
+// Figure 3: POV-Ray's cost per area-light shadow ray against ours, the
+// area-shadow pass's CPU time per shadow ray on one thread. Each repeat
+// times ours between POV-Ray's two runs, so that both meet the machine in
+// the same state.
+void againstPovray(Prepared &cubes, const Options &o) {
   if (std::system("command -v povray >/dev/null 2>&1") != 0) {
     std::puts("3 (skipped: povray is not installed)");
     return;
   }
+  const double rays =
+      double(forEachShadowRay(cubes, [](const Vec3 &, const Vec3 &) {}));
   Ratio r;
   for (int i = 0; i < o.repeat; ++i) {
-    const auto area = povray(true), point = povray(false);
+    const auto area = povray(true);
+    const Timing ours = timed(Cpu::Process, [&] { cubes.areaPass(1); });
+    const auto point = povray(false);
     if (!area || !point || area->shadowRays <= point->shadowRays) {
       std::puts("3 (skipped: povray failed; see "
                 "/tmp/umbrafold-perf-table-povray.log)");
@@ -656,7 +659,7 @@ void againstPovray(double oursPerRay, const Options &o) {
     const double theirs =
         (area->cpu - point->cpu) / (area->shadowRays - point->shadowRays);
     r.wall.push_back(NAN);
-    r.cpu.push_back(theirs / oursPerRay);
+    r.cpu.push_back(theirs / (ours.cpu / rays));
   }
   printRow("3 POV-Ray area-light cost per shadow ray / ours", "cubes", r,
            ">= 2.2 (cpu)");
@@ -697,25 +700,21 @@ int main(int argc, char **argv) {
   std::printf("medians of %d paired runs; each figure is a ratio A / B\n\n",
               o.repeat);
   printHeader();
-  double oursPerRay = 0;
   for (const auto &[path, scene] :
        {std::pair{kCubes, std::string("cubes 640x480")},
         std::pair{kStudy, std::string("study")}}) {
     if (!o.wants(1) && !o.wants(2) && !o.wants(3) && !o.wants(5))
       break;
     Prepared p(path, o.level);
-    if (o.wants(1) || o.wants(3)) {
-      const double perRay = passAgainstBareRays(p, scene, o);
-      if (path == kCubes)
-        oursPerRay = perRay;
-    }
+    if (o.wants(1))
+      passAgainstBareRays(p, scene, o);
     if (o.wants(2))
       hostRayAgainstEmbree(p, scene, o);
+    if (o.wants(3) && path == kCubes)
+      againstPovray(p, o);
     if (o.wants(5))
       noiseAgainstPass(p, scene, o);
   }
-  if (o.wants(3) && oursPerRay > 0)
-    againstPovray(oursPerRay, o);
   if (o.wants(4)) {
     threadScaling(kDemo, "demo", o);
     threadScaling(kStudy, "study", o);
