@@ -282,6 +282,34 @@ struct Options {
   }
 };
 
+// The area-shadow pass on one render thread, which stops after every tile
+// to call between(tiles finished) on that thread. Returns the pass's own
+// time without the stops; stops, when given, gets theirs.
+Timing areaPassInTurns(Prepared &p, long tiles,
+                       const std::function<void(long finished)> &between,
+                       Timing *stops = nullptr) {
+  Timing pass, stopped;
+  // The render thread's clocks where the pass last resumed; its CPU clock
+  // starts at zero with the thread.
+  Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
+  RenderSettings settings;
+  settings.progress = [&](double done) {
+    const Timing now{clockSeconds(CLOCK_MONOTONIC),
+                     clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+    pass.wall += now.wall - mark.wall;
+    pass.cpu += now.cpu - mark.cpu;
+    between(std::lround(done * double(tiles)));
+    mark = {clockSeconds(CLOCK_MONOTONIC),
+            clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
+    stopped.wall += mark.wall - now.wall;
+    stopped.cpu += mark.cpu - now.cpu;
+  };
+  p.areaPass(1, settings);
+  if (stops)
+    *stops = stopped;
+  return pass;
+}
+
 // Figure 1: the pass against its rays cast bare, one thread each. The two
 // take turns tile by tile: the pass's one render thread stops after every
 // other tile (its progress callback) to cast that tile's rays and the next
@@ -300,32 +328,22 @@ void passAgainstBareRays(Prepared &p, const std::string &scene,
     return PixelRect{x0, y0, x0 + tile, y0 + tile};
   };
   for (int i = 0; i < o.repeat; ++i) {
-    Timing pass, bare;
-    // The render thread's clocks where the pass last resumed; its CPU clock
-    // starts at zero with the thread.
-    Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
     long long blocked = 0;
-    RenderSettings settings;
-    settings.progress = [&](double done) {
-      const Timing now{clockSeconds(CLOCK_MONOTONIC),
-                       clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
-      pass.wall += now.wall - mark.wall;
-      pass.cpu += now.cpu - mark.cpu;
-      const long finished = std::lround(done * double(tiles)) - 1;
-      if (finished % 2 == 0)
-        for (long t = finished; t <= std::min(finished + 1, tiles - 1); ++t)
-          forEachShadowRay(
-              p,
-              [&](const Vec3 &origin, const Vec3 &d) {
-                blocked += p.world().distance(origin, d) >= 0;
-              },
-              tileRect(t));
-      mark = {clockSeconds(CLOCK_MONOTONIC),
-              clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
-      bare.wall += mark.wall - now.wall;
-      bare.cpu += mark.cpu - now.cpu;
-    };
-    p.areaPass(1, settings);
+    Timing bare;
+    const Timing pass = areaPassInTurns(
+        p, tiles,
+        [&](long finished) {
+          const long last = finished - 1;
+          if (last % 2 == 0)
+            for (long t = last; t <= std::min(last + 1, tiles - 1); ++t)
+              forEachShadowRay(
+                  p,
+                  [&](const Vec3 &origin, const Vec3 &d) {
+                    blocked += p.world().distance(origin, d) >= 0;
+                  },
+                  tileRect(t));
+        },
+        &bare);
     if (blocked < 0)
       std::puts("");
     r.add(pass, bare);
@@ -514,7 +532,7 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
   for (int i = 0; i < o.repeat; ++i) {
     // Untimed: the colours the NoiseReduction pass starts from.
     Frame composed = p.areaPass(1);
-    Timing pass, noise;
+    Timing noise;
     int noisedRows = 0;
     auto noiseUpTo = [&](int lastRow) {
       for (; noisedRows <= std::min(lastRow, rows - 1); ++noisedRows) {
@@ -526,20 +544,10 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
         noise.cpu += one.cpu;
       }
     };
-    Timing mark{clockSeconds(CLOCK_MONOTONIC), 0.0};
-    RenderSettings settings;
-    settings.progress = [&](double done) {
-      const Timing now{clockSeconds(CLOCK_MONOTONIC),
-                       clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
-      pass.wall += now.wall - mark.wall;
-      pass.cpu += now.cpu - mark.cpu;
-      const long finished = std::lround(done * double(columns * rows));
-      const int rowsDone = int(finished / columns);
-      noiseUpTo(rowsDone - 1 - reach);
-      mark = {clockSeconds(CLOCK_MONOTONIC),
-              clockSeconds(CLOCK_THREAD_CPUTIME_ID)};
-    };
-    p.areaPass(1, settings);
+    const Timing pass =
+        areaPassInTurns(p, long(columns) * rows, [&](long finished) {
+          noiseUpTo(int(finished / columns) - 1 - reach);
+        });
     noiseUpTo(rows - 1);
     r.add(noise, pass);
     noiseMs.push_back(1e3 * noise.cpu);
