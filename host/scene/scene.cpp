@@ -60,7 +60,7 @@ Found<T> find(const std::deque<T> &items, const std::vector<T *> &at,
   if (index < at.size() && at[index]->id == id)
     return {at[index], index};
   auto found = positions.find(id);
-  if (found == positions.end() || found->second >= items.size())
+  if (found == positions.end())
     return {};
   return {const_cast<T *>(&items[found->second]), found->second};
 }
