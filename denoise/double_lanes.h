@@ -22,9 +22,9 @@ struct Lanes3 {
   __m128d x, y, z;
 };
 
-// The vectors at v[0] and v[1], read as three loads and regrouped by
-// component.
-inline Lanes3 lanesOf(const Vec3 *v) {
+// The vectors at v[0] and v[1], one per lane, read as three loads and
+// regrouped by component.
+inline Lanes3 pairAt(const Vec3 *v) {
   const double *d = &v->x;
   const __m128d first = _mm_loadu_pd(d);      // v0.x v0.y
   const __m128d middle = _mm_loadu_pd(d + 2); // v0.z v1.x
@@ -34,7 +34,8 @@ inline Lanes3 lanesOf(const Vec3 *v) {
           _mm_shuffle_pd(middle, last, 0b10)};
 }
 
-inline Lanes3 lanesOf(const Vec3 &v) {
+// One vector in both lanes.
+inline Lanes3 bothLanes(const Vec3 &v) {
   return {_mm_set1_pd(v.x), _mm_set1_pd(v.y), _mm_set1_pd(v.z)};
 }
 

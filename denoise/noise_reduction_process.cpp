@@ -65,7 +65,7 @@ public:
     acceptBelow_ = tolSq - margin;
     rejectAbove_ = tolSq + margin;
 #if UMBRAFOLD_DOUBLE_LANES
-    lanes_ = {lanesOf(normal_), _mm_set1_pd(acceptBelow_),
+    lanes_ = {bothLanes(normal_), _mm_set1_pd(acceptBelow_),
               _mm_set1_pd(rejectAbove_), _mm_set1_pd(kMinSquare),
               _mm_set1_pd(kMaxSquare)};
 #endif
@@ -220,7 +220,7 @@ public:
                    _mm_cmpge_pd(strengthGap, lanes_.strengthBelow));
     const __m128d normalNear =
         _mm_cmple_pd(_mm_sub_pd(lanes_.one, dotLanes(lanes_.centreNormal,
-                                                     lanesOf(normals_ + n))),
+                                                     pairAt(normals_ + n))),
                      lanes_.normalTolerance);
     const int accepted =
         recorded & _mm_movemask_pd(_mm_and_pd(strengthNear, normalNear));
@@ -239,7 +239,7 @@ private:
   // The slope test of the pair's lanes in `lanes`, as lane bits.
   int slopePassesPair(int n, int lanes) const {
     const SlopeTest::PairVerdict quick =
-        slope_.quickPair(lanesOf(positions_ + n) - lanes_.centrePosition);
+        slope_.quickPair(pairAt(positions_ + n) - lanes_.centrePosition);
     int passed = quick.accepted;
     const int undecided = lanes & ~(quick.accepted | quick.rejected);
     for (int lane = 0; lane < 2; ++lane)
@@ -263,7 +263,7 @@ private:
   struct {
     Lanes3 centreNormal, centrePosition;
     __m128d centreStrength, strengthAbove, strengthBelow, one, normalTolerance;
-  } lanes_ = {lanesOf(centreNormal_),           lanesOf(centrePosition_),
+  } lanes_ = {bothLanes(centreNormal_),         bothLanes(centrePosition_),
               _mm_set1_pd(centreStrength_),     _mm_set1_pd(kStrengthTolerance),
               _mm_set1_pd(-kStrengthTolerance), _mm_set1_pd(1.0),
               _mm_set1_pd(normalTolerance_)};

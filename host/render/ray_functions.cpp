@@ -28,19 +28,16 @@ void put(Vec3 v, double out[3]) {
   return std::fabs(dot(v, v) - 1.0) <= 1e-12;
 }
 
-// The unit direction of any other request; zero when it has none.
-Vec3 unitOf(const Vec3 &v) {
-  const Vec3 d = normalized(v);
-  return std::isfinite(d.x + d.y + d.z) ? d : Vec3{};
+// The unit direction of a request, into dir; false when it has none (zero,
+// or not finite). A unit direction takes one test.
+[[gnu::always_inline]] inline bool unitDirection(const LWDVector direction,
+                                                 Vec3 &dir) {
+  dir = vec(direction);
+  if (isUnit(dir))
+    return true;
+  dir = normalized(dir);
+  return std::isfinite(dir.x + dir.y + dir.z) && dot(dir, dir) > 0;
 }
-
-// The unit direction of a request; zero when it has none.
-Vec3 unit(const LWDVector direction) {
-  const Vec3 v = vec(direction);
-  return isUnit(v) ? v : unitOf(v);
-}
-
-bool usable(const Vec3 &direction) { return dot(direction, direction) > 0; }
 
 } // namespace
 
@@ -55,14 +52,9 @@ double hostRayCast(const LWDVector position, const LWDVector direction) {
     ++*context.rays;
   else
     countModuleRay();
-  if (!context.world)
+  Vec3 dir;
+  if (!context.world || !unitDirection(direction, dir))
     return -1.0;
-  Vec3 dir = vec(direction);
-  if (!isUnit(dir)) { // shadow rays are unit already: one test for them
-    dir = unitOf(dir);
-    if (!usable(dir))
-      return -1.0;
-  }
   return context.world->distance(vec(position), dir);
 }
 
@@ -70,8 +62,8 @@ double hostRayShade(const LWDVector position, const LWDVector direction,
                     LWShaderAccess *sa) {
   countModuleRay();
   const RayContext context = rayContext();
-  const Vec3 dir = unit(direction);
-  if (!context.world || !usable(dir))
+  Vec3 dir;
+  if (!context.world || !unitDirection(direction, dir))
     return -1.0;
   const WorldHit hit = context.world->intersect(vec(position), dir);
   if (!hit.hit())
@@ -90,8 +82,8 @@ double hostRayTrace(const LWDVector position, const LWDVector direction,
   countModuleRay();
   put(Vec3{}, color);
   const RayContext context = rayContext();
-  const Vec3 dir = unit(direction);
-  if (!context.world || !usable(dir))
+  Vec3 dir;
+  if (!context.world || !unitDirection(direction, dir))
     return -1.0;
   const TraceResult r =
       traceRay(*context.world, vec(position), dir, context.bounces + 1);
