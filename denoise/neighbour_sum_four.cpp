@@ -102,14 +102,25 @@ UMBRAFOLD_AVX_INLINE int acceptsQuad(const QuadTests &t, int n, int valid,
   }
 }
 
-// All bits of every lane, or none: what keeps a lane's light factor or turns
-// it into +0.0.
-alignas(32) constexpr uint64_t kKeep[2][4] = {{0, 0, 0, 0},
-                                              {~0ull, ~0ull, ~0ull, ~0ull}};
+// For each of the sixteen sets of lane bits, four masks: the k-th keeps all
+// four lanes where lane k is in the set and clears them where it is not.
+// They keep a lane's light factor or turn it into +0.0.
+struct KeepMasks {
+  alignas(32) uint64_t lanes[16][4][4];
+};
+constexpr KeepMasks keepMasks() {
+  KeepMasks m{};
+  for (int set = 0; set < 16; ++set)
+    for (int k = 0; k < 4; ++k)
+      for (int lane = 0; lane < 4; ++lane)
+        m.lanes[set][k][lane] = set >> k & 1 ? ~uint64_t(0) : 0;
+  return m;
+}
+constexpr KeepMasks kKeep = keepMasks();
 
-UMBRAFOLD_AVX_INLINE __m256d keptIf(int bit, __m256d v) {
+UMBRAFOLD_AVX_INLINE __m256d keptIf(const uint64_t *mask, __m256d v) {
   return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_load_si256(
-                              reinterpret_cast<const __m256i *>(kKeep[bit]))));
+                              reinterpret_cast<const __m256i *>(mask))));
 }
 
 // Adds the light factors of the group at `lights` to sum (r, g, b and a lane
@@ -119,15 +130,16 @@ UMBRAFOLD_AVX_INLINE __m256d keptIf(int bit, __m256d v) {
 UMBRAFOLD_AVX_INLINE __m256d addLights(__m256d sum, const Float3 *lights,
                                        int accepted) {
   const float *f = &lights->r;
-  sum = _mm256_add_pd(sum, keptIf(accepted & 1, widenedQuad(f)));
-  sum = _mm256_add_pd(sum, keptIf(accepted >> 1 & 1, widenedQuad(f + 3)));
-  sum = _mm256_add_pd(sum, keptIf(accepted >> 2 & 1, widenedQuad(f + 6)));
+  const uint64_t(*keep)[4] = kKeep.lanes[accepted];
+  sum = _mm256_add_pd(sum, keptIf(keep[0], widenedQuad(f)));
+  sum = _mm256_add_pd(sum, keptIf(keep[1], widenedQuad(f + 3)));
+  sum = _mm256_add_pd(sum, keptIf(keep[2], widenedQuad(f + 6)));
   // The last lane's three floats end the group: read the four that end
   // there and turn them to r, g, b first.
   const __m128 last = _mm_loadu_ps(f + 8);
-  return _mm256_add_pd(sum, keptIf(accepted >> 3 & 1,
-                                   _mm256_cvtps_pd(_mm_shuffle_ps(
-                                       last, last, _MM_SHUFFLE(0, 3, 2, 1)))));
+  return _mm256_add_pd(
+      sum, keptIf(keep[3], _mm256_cvtps_pd(_mm_shuffle_ps(
+                               last, last, _MM_SHUFFLE(0, 3, 2, 1)))));
 }
 
 // The number of lanes in a group's lane bits.
