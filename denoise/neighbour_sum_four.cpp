@@ -58,12 +58,15 @@ UMBRAFOLD_AVX_INLINE int slopePassesQuad(const QuadTests &t, int n, int lanes) {
   const __m256d alongSq = _mm256_mul_pd(along, along);
   const __m256d inRange = _mm256_and_pd(lanesAtLeast(lengthSq, t.minSquare),
                                         lanesAtMost(lengthSq, t.maxSquare));
-  const int accept = laneBits(_mm256_and_pd(
-      inRange, lanesAtMost(alongSq, _mm256_mul_pd(t.acceptBelow, lengthSq))));
+  const int passed =
+      lanes & laneBits(_mm256_and_pd(
+                  inRange, lanesAtMost(alongSq, _mm256_mul_pd(t.acceptBelow,
+                                                              lengthSq))));
+  if (passed == lanes) // inside a surface, mostly
+    return passed;
   const int reject = laneBits(_mm256_and_pd(
       inRange, lanesAtLeast(alongSq, _mm256_mul_pd(t.rejectAbove, lengthSq))));
-  const int undecided = lanes & ~(accept | reject);
-  const int passed = lanes & accept;
+  const int undecided = lanes & ~(passed | reject);
   return undecided ? passed | exactSlopesPass(t.single, n, undecided) : passed;
 }
 
