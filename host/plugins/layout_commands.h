@@ -30,7 +30,7 @@ public:
   struct Record {
     std::string command;
     bool accepted = false;
-    std::string message; // why it was refused
+    std::string message{}; // why it was refused
   };
 
   // Shaders come from module; plugins receives them.

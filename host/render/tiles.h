@@ -20,18 +20,18 @@ struct RenderSettings {
   int tileSize = 16;    // pixels along a tile's side
   // Only the pixels of this part of the frame, cut to the frame, its tiles
   // laid from its corner; none: the whole frame.
-  std::optional<PixelRegion> region;
+  std::optional<PixelRegion> region{};
   // Told the finished share of each pass (0 to 1) as its tiles complete;
   // called from the worker threads, one call at a time.
-  std::function<void(double done)> progress;
+  std::function<void(double done)> progress{};
   // Told, when set, the pass (0 the frame, 1 on the pixel filters in order)
   // and the finished share of the whole frame, its passes weighed by what
   // they took in the frame before (all alike in the first). Only the
   // Renderer calls it.
-  std::function<void(int pass, double frameDone)> frameProgress;
+  std::function<void(int pass, double frameDone)> frameProgress{};
   // Starts one worker thread; empty starts a std::thread. Tests use it to
   // make a start fail.
-  std::function<std::thread(std::function<void()>)> startThread;
+  std::function<std::thread(std::function<void()>)> startThread{};
 };
 
 // Thrown when a worker thread cannot be started (a limit on processes);

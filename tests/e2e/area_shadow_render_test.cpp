@@ -218,8 +218,9 @@ TEST(AreaShadowRender, ShadowsOnly) {
       EXPECT_EQ(out[0], f.r);
       EXPECT_EQ(out[1], f.g);
       EXPECT_EQ(out[2], f.b);
-      if (st->buff1[i] == LWITEM_NULL)
+      if (st->buff1[i] == LWITEM_NULL) {
         EXPECT_EQ(out[0], 1.0f) << "white where nothing was recorded";
+      }
       shadowed += out[0] < 0.5f;
     }
   }
