@@ -77,9 +77,9 @@ private:
 };
 
 // The record's buffers that the neighbour tests read, and the centre's
-// values they compare with, held in locals: the compiler then keeps the
-// running sums in registers instead of reloading the buffers' addresses and
-// storing the sums for every neighbour.
+// values they compare with, taken out of the record once per centre: the
+// compiler then keeps them in registers instead of reloading them for
+// every neighbour.
 struct NeighbourTests {
   NeighbourTests(const StInfo &st, const NeighbourCentre &c,
                  const NeighbourTolerances &tol)
