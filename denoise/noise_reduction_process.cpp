@@ -67,7 +67,7 @@ void noiseReductionProcess(LWInstance inst, const LWPixelAccess *pa) {
   const int radius = std::max(filter.fpix, 1);
   const LightSum light = sumNeighbourLight(
       *st, c, radius, NeighbourTolerances{filter.norm_err, filter.dist_err},
-      widestNeighbourLanes());
+      NeighbourLanes::Four); // One where four cannot be had
 
   float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   pa->getVal(LWBUF_RED, 4, q);
