@@ -62,26 +62,67 @@ public:
     Vec3 origin;
   };
 
-  bool startsOn(const Context &c, uint32_t mesh, uint32_t triangle) const {
-    const Face &f = meshes[mesh].faces[triangle];
-    const double offPlane = std::fabs(dot(f.normal, c.origin - f.corner));
-    const double scale = std::max(magnitude(c.origin), magnitude(f.corner));
-    return offPlane <= kRelativePlaneTolerance * scale;
+  const Face &face(const RTCHit &hit) const {
+    return meshes[hit.geomID].faces[hit.primID];
   }
 
-  // Casts a ray for its nearest hit, filling rh; geomID is
-  // RTC_INVALID_GEOMETRY_ID for a miss. Inlined: it runs for every ray.
-  [[gnu::always_inline]] inline void castNearest(const Vec3 &origin,
-                                                 const Vec3 &direction,
-                                                 double maxDistance,
-                                                 RTCRayHit &rh) const {
+  // How far the face's plane lies from the origin, along its normal.
+  static double planeOffset(const Face &f, const Vec3 &origin) {
+    return dot(f.normal, f.corner - origin);
+  }
+
+  // Whether the origin lies on the face's plane, given planeOffset().
+  static bool startsOn(const Vec3 &origin, const Face &f, double offset) {
+    const double scale = std::max(magnitude(origin), magnitude(f.corner));
+    return std::fabs(offset) <= kRelativePlaneTolerance * scale;
+  }
+
+  // Casts a ray for its nearest allowed hit, filling rh (geomID is
+  // RTC_INVALID_GEOMETRY_ID for a miss) and, for a hit, the origin's
+  // planeOffset() from its face. Inlined: it runs for every ray.
+  //
+  // The nearest hit of all is the nearest allowed one unless its face holds
+  // the origin, which only rays grazing the surface they leave meet: so a
+  // ray is cast first without the start filter, whose call on every
+  // candidate hit costs, and again with it only then.
+  [[gnu::always_inline]] inline bool
+  castNearest(const Vec3 &origin, const Vec3 &direction, double maxDistance,
+              RTCRayHit &rh, double &offset) const {
+    RTCIntersectContext plain;
+    rtcInitIntersectContext(&plain);
+    setRay(origin, direction, maxDistance, rh);
+    rtcIntersect1(scene, &plain, &rh);
+    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+      return false;
+    const Face &f = face(rh.hit);
+    offset = planeOffset(f, origin);
+    if (!startsOn(origin, f, offset))
+      return true;
+    return castFiltered(origin, direction, maxDistance, rh, offset);
+  }
+
+  // castNearest() with the start filter on every candidate hit.
+  [[gnu::noinline]] bool castFiltered(const Vec3 &origin, const Vec3 &direction,
+                                      double maxDistance, RTCRayHit &rh,
+                                      double &offset) const {
     Context context;
     rtcInitIntersectContext(&context.embree);
     context.embree.filter = filter;
     context.self = this;
     context.origin = origin;
+    setRay(origin, direction, maxDistance, rh);
+    rtcIntersect1(scene, &context.embree, &rh);
+    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+      return false;
+    offset = planeOffset(face(rh.hit), origin);
+    return true;
+  }
 
-    // Only the fields Embree reads are set.
+  // Only the fields Embree reads are set.
+  [[gnu::always_inline]] static inline void setRay(const Vec3 &origin,
+                                                   const Vec3 &direction,
+                                                   double maxDistance,
+                                                   RTCRayHit &rh) {
     rh.ray.org_x = float(origin.x);
     rh.ray.org_y = float(origin.y);
     rh.ray.org_z = float(origin.z);
@@ -97,18 +138,16 @@ public:
     rh.ray.flags = 0;
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(scene, &context.embree, &rh);
   }
 
-  // The distance of a hit from the double-precision triangle, so that a
-  // spot built from it lies on the surface as exactly as doubles allow.
+  // The distance of a hit from the double-precision triangle, given the
+  // origin's planeOffset() from it, so that a spot built from it lies on the
+  // surface as exactly as doubles allow.
   [[gnu::always_inline]] inline double
-  exactDistance(const RTCRayHit &rh, const Vec3 &origin,
+  exactDistance(const RTCRayHit &rh, double offset,
                 const Vec3 &direction) const {
-    const Face &f = meshes[rh.hit.geomID].faces[rh.hit.primID];
-    const double along = dot(f.normal, direction);
-    const double distance =
-        along != 0.0 ? dot(f.normal, f.corner - origin) / along : rh.ray.tfar;
+    const double along = dot(face(rh.hit).normal, direction);
+    const double distance = along != 0.0 ? offset / along : rh.ray.tfar;
     return distance >= 0.0 ? distance : rh.ray.tfar;
   }
 
@@ -119,7 +158,8 @@ public:
         continue;
       uint32_t geom = RTCHitN_geomID(args->hit, args->N, i);
       uint32_t prim = RTCHitN_primID(args->hit, args->N, i);
-      if (c->self->startsOn(*c, geom, prim))
+      const Face &f = c->self->meshes[geom].faces[prim];
+      if (startsOn(c->origin, f, planeOffset(f, c->origin)))
         args->valid[i] = 0;
     }
   }
@@ -180,25 +220,25 @@ void RayScene::commit() { rtcCommitScene(impl_->scene); }
 RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
                            double maxDistance) const {
   RTCRayHit rh;
-  impl_->castNearest(origin, direction, maxDistance, rh);
+  double offset;
   RayHit hit;
-  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+  if (!impl_->castNearest(origin, direction, maxDistance, rh, offset))
     return hit;
   hit.mesh = rh.hit.geomID;
   hit.triangle = rh.hit.primID;
   hit.u = rh.hit.u;
   hit.v = rh.hit.v;
-  hit.distance = impl_->exactDistance(rh, origin, direction);
+  hit.distance = impl_->exactDistance(rh, offset, direction);
   return hit;
 }
 
 double RayScene::distance(const Vec3 &origin, const Vec3 &direction,
                           double maxDistance) const {
   RTCRayHit rh;
-  impl_->castNearest(origin, direction, maxDistance, rh);
-  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+  double offset;
+  if (!impl_->castNearest(origin, direction, maxDistance, rh, offset))
     return -1.0;
-  return impl_->exactDistance(rh, origin, direction);
+  return impl_->exactDistance(rh, offset, direction);
 }
 
 Vec3 RayScene::normal(const RayHit &hit) const {
