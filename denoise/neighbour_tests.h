@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "denoise/neighbour_sum.h"
 
@@ -124,12 +125,46 @@ struct DiscRow {
   int first, last;
 };
 
+// The largest m >= 0 with m * m <= value (value >= 0).
+constexpr int64_t integerSqrt(int64_t value) {
+  int64_t m =
+      std::is_constant_evaluated() ? 0 : int64_t(std::sqrt(double(value)));
+  while (m > 0 && m * m > value)
+    --m;
+  while ((m + 1) * (m + 1) <= value)
+    ++m;
+  return m;
+}
+
+// The half widths of the disc's rows for the radii the filter is mostly
+// given, worked out once at compile time instead of a square root per row
+// at every pixel: row dy of the disc of radius R reaches of(R, |dy|) columns
+// either side of its centre.
+class DiscHalfWidths {
+public:
+  static constexpr int kMaxRadius = 32;
+
+  constexpr DiscHalfWidths() {
+    for (int r = 0; r <= kMaxRadius; ++r)
+      for (int dy = 0; dy <= r; ++dy)
+        widths_[r][dy] =
+            uint8_t(integerSqrt(int64_t(r + 1) * (r + 1) - int64_t(dy) * dy));
+  }
+  // For 0 <= dy <= radius <= kMaxRadius.
+  constexpr int of(int radius, int64_t dy) const { return widths_[radius][dy]; }
+
+private:
+  uint8_t widths_[kMaxRadius + 1][kMaxRadius + 1] = {};
+};
+
+inline constexpr DiscHalfWidths kDiscHalfWidths;
+
 // The rows of the disc (column - x)^2 + (row - y)^2 <= (R + 1)^2 inside the
 // R window around the centre, cut to the record, top to bottom.
 class DiscRows {
 public:
   DiscRows(const StInfo &st, const NeighbourCentre &c, int radius)
-      : x_(c.x), y_(c.y),
+      : x_(c.x), y_(c.y), radius_(radius),
         discRadiusSq_((int64_t(radius) + 1) * (int64_t(radius) + 1)),
         row_(int(std::max<int64_t>(0, c.y - int64_t(radius)))),
         row1_(int(std::min<int64_t>(st.height - 1, c.y + int64_t(radius)))),
@@ -151,20 +186,14 @@ public:
 private:
   // The largest m >= 0 with m * m + dy * dy <= discRadiusSq_.
   int64_t halfWidth(int64_t dy) const {
+    if (radius_ <= DiscHalfWidths::kMaxRadius)
+      return kDiscHalfWidths.of(radius_, dy < 0 ? -dy : dy);
     return integerSqrt(discRadiusSq_ - dy * dy);
   }
 
-  // The largest m >= 0 with m * m <= value (value >= 0).
-  static int64_t integerSqrt(int64_t value) {
-    int64_t m = int64_t(std::sqrt(double(value)));
-    while (m > 0 && m * m > value)
-      --m;
-    while ((m + 1) * (m + 1) <= value)
-      ++m;
-    return m;
-  }
-
-  int64_t x_, y_, discRadiusSq_;
+  int64_t x_, y_;
+  int radius_;
+  int64_t discRadiusSq_;
   int row_, row1_, col0_, col1_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "denoise/neighbour_sum.h"
+#include "denoise/neighbour_tests.h"
 
 namespace umbrafold {
 namespace {
@@ -164,6 +165,33 @@ TEST(NeighbourSum, FourLanesGiveTheSameSumsAsOne) {
         expectSameSums(record, cx, 4, radius, NeighbourTolerances{0.1, slope},
                        accepted);
     }
+}
+
+TEST(DiscRows, SpanTheDiscInsideTheWindowAtRadiiInAndPastTheTable) {
+  // Against a brute-force disc dx^2 + dy^2 <= (R + 1)^2 inside the R window,
+  // for radii whose half widths come from the table and past it, in a
+  // record wider than the window on one side and cut on the other.
+  for (const int radius : {1, 2, 7, DiscHalfWidths::kMaxRadius,
+                           DiscHalfWidths::kMaxRadius + 1, 75}) {
+    const int width = 2 * radius + 3, height = radius + 2;
+    const StInfo st{width,   height,  nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, nullptr};
+    const NeighbourCentre c{radius + 1, 1, 0, {}, {}, 0.0f};
+    DiscRows rows(st, c, radius);
+    int expectedRow = 0;
+    for (DiscRow row; rows.next(row); ++expectedRow) {
+      ASSERT_EQ(row.row, expectedRow) << "radius " << radius;
+      for (int x = 0; x < width; ++x) {
+        const int64_t dx = x - c.x, dy = row.row - c.y;
+        const bool inside =
+            std::abs(dx) <= radius && std::abs(dy) <= radius &&
+            dx * dx + dy * dy <= int64_t(radius + 1) * (radius + 1);
+        EXPECT_EQ(x >= row.first && x <= row.last, inside)
+            << "radius " << radius << ", column " << x << ", row " << row.row;
+      }
+    }
+    EXPECT_EQ(expectedRow, std::min(height, radius + 2)) << "radius " << radius;
+  }
 }
 
 } // namespace
