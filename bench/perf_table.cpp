@@ -584,6 +584,7 @@ void threadScaling(const std::string &path, const std::string &scene,
     one.render(frame);
     two.render(frame);
     Ratio r;
+    std::vector<double> busy; // cores kept busy on two threads
     for (int i = 0; i < o.repeat; ++i) {
       Timing a, b;
       auto timeOne = [&] {
@@ -600,10 +601,17 @@ void threadScaling(const std::string &path, const std::string &scene,
         timeOne();
       }
       r.add(a, b);
+      busy.push_back(b.cpu / b.wall);
     }
     printRow("4 frame time, 1 thread / 2 threads, level " +
                  std::to_string(level),
              scene, r, ">= 1.85 (wall)");
+    // The wall ratio is the cores kept busy times the cpu ratio: the first
+    // is the renderer's (serial work, threads waiting), the second the
+    // machine's (the same work costing more CPU time on two cores at once).
+    std::printf("    (two threads kept %.2f cores busy: CPU time / wall "
+                "time, median)\n",
+                median(busy));
   }
 }
 
