@@ -528,7 +528,7 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
   // Rows of tiles below a row that its neighbours reach into.
   const int reach = (kNoiseRadius + tile - 1) / tile;
   Ratio r;
-  std::vector<double> noiseMs, passMs;
+  std::vector<double> noiseMs, passMs, wholeMs;
   for (int i = 0; i < o.repeat; ++i) {
     // Untimed: the colours the NoiseReduction pass starts from.
     Frame composed = p.areaPass(1);
@@ -552,6 +552,10 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
     r.add(noise, pass);
     noiseMs.push_back(1e3 * noise.cpu);
     passMs.push_back(1e3 * pass.cpu);
+    // The same NoiseReduction pass over the whole frame at once, as a
+    // render runs it: not interleaved with the area-shadow pass.
+    wholeMs.push_back(
+        1e3 * timed(Cpu::Process, [&] { p.noisePass(composed, 1); }).cpu);
   }
   printRow("5 NoiseReduction (radius 5) / area-shadow pass (level 6)", scene, r,
            "<= 0.25");
@@ -560,6 +564,9 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
               median(noiseMs), median(passMs),
               *std::min_element(noiseMs.begin(), noiseMs.end()),
               *std::min_element(passMs.begin(), passMs.end()));
+  std::printf("    (NoiseReduction over the whole frame at once, after the "
+              "pass: %.0f ms, median)\n",
+              median(wholeMs));
 }
 
 // Figure 4: whole frames, every filter included, on one and on two threads.
