@@ -62,8 +62,11 @@ public:
     Vec3 origin;
   };
 
+  const Face &face(uint32_t mesh, uint32_t triangle) const {
+    return meshes[mesh].faces[triangle];
+  }
   const Face &face(const RTCHit &hit) const {
-    return meshes[hit.geomID].faces[hit.primID];
+    return face(hit.geomID, hit.primID);
   }
 
   // How far the face's plane lies from the origin, along its normal.
@@ -158,7 +161,7 @@ public:
         continue;
       uint32_t geom = RTCHitN_geomID(args->hit, args->N, i);
       uint32_t prim = RTCHitN_primID(args->hit, args->N, i);
-      const Face &f = c->self->meshes[geom].faces[prim];
+      const Face &f = c->self->face(geom, prim);
       if (startsOn(c->origin, f, planeOffset(f, c->origin)))
         args->valid[i] = 0;
     }
