@@ -125,7 +125,8 @@ struct DiscRow {
   int first, last;
 };
 
-// The largest m >= 0 with m * m <= value (value >= 0).
+// The largest m >= 0 with m * m <= value (value >= 0): from the square root,
+// or at compile time, where std::sqrt cannot run, by counting up from zero.
 constexpr int64_t integerSqrt(int64_t value) {
   int64_t m =
       std::is_constant_evaluated() ? 0 : int64_t(std::sqrt(double(value)));
