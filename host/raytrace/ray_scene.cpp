@@ -93,13 +93,9 @@ public:
               RTCRayHit &rh, double &offset) const {
     RTCIntersectContext plain;
     rtcInitIntersectContext(&plain);
-    setRay(origin, direction, maxDistance, rh);
-    rtcIntersect1(scene, &plain, &rh);
-    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+    if (!cast(plain, origin, direction, maxDistance, rh, offset))
       return false;
-    const Face &f = face(rh.hit);
-    offset = planeOffset(f, origin);
-    if (!startsOn(origin, f, offset))
+    if (!startsOn(origin, face(rh.hit), offset))
       return true;
     return castFiltered(origin, direction, maxDistance, rh, offset);
   }
@@ -113,8 +109,16 @@ public:
     context.embree.filter = filter;
     context.self = this;
     context.origin = origin;
+    return cast(context.embree, origin, direction, maxDistance, rh, offset);
+  }
+
+  // One cast in the given context; for a hit, also the origin's
+  // planeOffset() from its face.
+  [[gnu::always_inline]] inline bool
+  cast(RTCIntersectContext &context, const Vec3 &origin, const Vec3 &direction,
+       double maxDistance, RTCRayHit &rh, double &offset) const {
     setRay(origin, direction, maxDistance, rh);
-    rtcIntersect1(scene, &context.embree, &rh);
+    rtcIntersect1(scene, &context, &rh);
     if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
       return false;
     offset = planeOffset(face(rh.hit), origin);
