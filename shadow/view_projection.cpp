@@ -20,15 +20,26 @@ ViewProjection buildViewProjection(LWItemID item, double focal) {
   }};
 }
 
+namespace {
+
+// Column c of the point (x, y, z, 1) times the matrix.
+double column(const Vec3 &point, const ViewProjection &m, int c) {
+  return point.x * m.m[0][c] + point.y * m.m[1][c] + point.z * m.m[2][c] +
+         m.m[3][c];
+}
+
+// A projected coordinate divided by the weight, unless the weight is zero.
+double divided(double coordinate, double w) {
+  return w != 0.0 ? coordinate / w : coordinate;
+}
+
+} // namespace
+
 ProjectedPoint projectPoint(const Vec3 &point, const ViewProjection &m) {
-  double out[4];
-  for (int c = 0; c < 4; ++c)
-    out[c] = point.x * m.m[0][c] + point.y * m.m[1][c] + point.z * m.m[2][c] +
-             m.m[3][c];
-  ProjectedPoint projected{Vec3{out[0], out[1], out[2]}, out[3]};
-  if (projected.w != 0.0)
-    projected.point /= projected.w;
-  return projected;
+  const double w = column(point, m, 3);
+  return {Vec3{divided(column(point, m, 0), w), divided(column(point, m, 1), w),
+               divided(column(point, m, 2), w)},
+          w};
 }
 
 double cameraDepth(LWItemID camera, const Vec3 &point) {
@@ -56,8 +67,10 @@ double cameraDepth(LWItemID camera, const Vec3 &point) {
     last.time = time;
     last.generation = generation;
   }
-  const ProjectedPoint projected = projectPoint(point, last.m);
-  return projected.w * projected.point.z + last.focal;
+  // W * Z + f, with Z as projectPoint() divides it: only Z and W are needed,
+  // and this runs for every pixel of both pixel filters.
+  const double w = column(point, last.m, 3);
+  return w * divided(column(point, last.m, 2), w) + last.focal;
 }
 
 } // namespace umbrafold

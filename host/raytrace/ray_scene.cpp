@@ -158,6 +158,17 @@ public:
     return distance >= 0.0 ? distance : rh.ray.tfar;
   }
 
+  // The distance of the nearest allowed hit, -1 for a miss.
+  [[gnu::always_inline]] inline double
+  nearestDistance(const Vec3 &origin, const Vec3 &direction,
+                  double maxDistance) const {
+    RTCRayHit rh;
+    double offset;
+    if (!castNearest(origin, direction, maxDistance, rh, offset))
+      return -1.0;
+    return exactDistance(rh, offset, direction);
+  }
+
   static void filter(const RTCFilterFunctionNArguments *args) {
     const auto *c = reinterpret_cast<const Context *>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
@@ -241,11 +252,14 @@ RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
 
 double RayScene::distance(const Vec3 &origin, const Vec3 &direction,
                           double maxDistance) const {
-  RTCRayHit rh;
-  double offset;
-  if (!impl_->castNearest(origin, direction, maxDistance, rh, offset))
-    return -1.0;
-  return impl_->exactDistance(rh, offset, direction);
+  return impl_->nearestDistance(origin, direction, maxDistance);
+}
+
+double RayScene::distance(const double origin[3], const double direction[3],
+                          double maxDistance) const {
+  return impl_->nearestDistance({origin[0], origin[1], origin[2]},
+                                {direction[0], direction[1], direction[2]},
+                                maxDistance);
 }
 
 Vec3 RayScene::normal(const RayHit &hit) const {

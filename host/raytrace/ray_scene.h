@@ -53,6 +53,11 @@ public:
   // The same hit's distance alone, -1 for a miss: the shadow rays' query.
   double distance(const Vec3 &origin, const Vec3 &direction,
                   double maxDistance = -1.0) const;
+  // The same for a ray given as x, y, z arrays, as the module's ray functions
+  // receive it: read where it lies rather than copied first, which would
+  // put a store and a reload before every cast.
+  double distance(const double origin[3], const double direction[3],
+                  double maxDistance = -1.0) const;
 
   // The unit geometric normal of a hit's triangle (winding order).
   Vec3 normal(const RayHit &hit) const;

@@ -1,5 +1,7 @@
 #include "host/render/pixel_filter_pass.h"
 
+#include <algorithm>
+
 #include "host/render/ray_context.h"
 #include "host/render/ray_functions.h"
 
@@ -34,6 +36,10 @@ void getVal(int type, int num, float *out) {
   const FilterPixel &p = filterPixel();
   if (!p.target || !out)
     return;
+  if (type == LWBUF_RED && num == 4) { // the colour, as filters mostly ask
+    std::copy_n(p.input, 4, out);
+    return;
+  }
   for (int k = 0; k < num; ++k) {
     const int c = channel(long(type) + k);
     out[k] = c < 0 ? 0.0f : p.input[c];
@@ -53,7 +59,11 @@ void setVal(int type, int num, const float *in) {
   }
 }
 
-void setRGBA(const float rgba[4]) { setVal(LWBUF_RED, 4, rgba); }
+void setRGBA(const float rgba[4]) {
+  const FilterPixel &p = filterPixel();
+  if (p.target && rgba)
+    std::copy_n(rgba, 4, p.target->pixel(p.x, p.y));
+}
 
 } // namespace
 

@@ -39,6 +39,17 @@ void put(Vec3 v, double out[3]) {
   return std::isfinite(dir.x + dir.y + dir.z) && dot(dir, dir) > 0;
 }
 
+// hostRayCast() for a direction that is not unit length already. Out of
+// line, so that the common case needs no stack frame.
+[[gnu::noinline]] double distanceAlongNormalized(const RenderWorld &world,
+                                                 const LWDVector position,
+                                                 const LWDVector direction) {
+  Vec3 dir;
+  if (!unitDirection(direction, dir))
+    return -1.0;
+  return world.distance(vec(position), dir);
+}
+
 } // namespace
 
 RayContext &rayContext() {
@@ -52,10 +63,13 @@ double hostRayCast(const LWDVector position, const LWDVector direction) {
     ++*context.rays;
   else
     countModuleRay();
-  Vec3 dir;
-  if (!context.world || !unitDirection(direction, dir))
+  if (!context.world)
     return -1.0;
-  return context.world->distance(vec(position), dir);
+  // The module's own arrays are passed on as they are: a copy would put a
+  // store and a reload before every cast.
+  if (isUnit(vec(direction)))
+    return context.world->distance(position, direction);
+  return distanceAlongNormalized(*context.world, position, direction);
 }
 
 double hostRayShade(const LWDVector position, const LWDVector direction,

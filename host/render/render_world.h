@@ -92,6 +92,10 @@ public:
                   double maxDistance = -1.0) const {
     return rays_.distance(origin, direction, maxDistance);
   }
+  double distance(const double origin[3], const double direction[3],
+                  double maxDistance = -1.0) const {
+    return rays_.distance(origin, direction, maxDistance);
+  }
   // The unit normal of the hit triangle, by its winding.
   Vec3 geometricNormal(const WorldHit &hit) const;
   const RayScene &rays() const { return rays_; }

@@ -1,5 +1,6 @@
 // The ray functions modules call from shaders and pixel filters.
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -215,6 +216,31 @@ TEST(RayFunctions, MissWithoutAFrameOrADirection) {
   ScopedRayContext scope({&world, 0, 0, 0});
   EXPECT_NEAR(hostRayCast(origin, ahead), 5.0, 1e-12);
   EXPECT_LT(hostRayShade(origin, none, &sa), 0);
+}
+
+// Unit directions go to the ray scene as they are; any other length is
+// cast along its unit direction, and one without a direction misses.
+TEST(RayCast, CastsADirectionOfAnyLengthAsItsUnitDirection) {
+  Scene scene;
+  testing::addWall(scene, "Wall", 5, 10, "Grey");
+  const RenderWorld world(scene, 0);
+  ScopedRayContext scope({&world, 0, 0, 0});
+  const double origin[3] = {0, 0, 0};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double direction[3];
+    double distance; // < 0: a miss
+  } cases[] = {{{0, 0, 1}, 5.0},     {{0, 0, 3}, 5.0},  {{0, 0, 1e-3}, 5.0},
+               {{0, 0, -2}, -1.0},   {{0, 0, 0}, -1.0}, {{0, nan, 1}, -1.0},
+               {{0.6, 0, 0.8}, 6.25}};
+  for (const auto &c : cases) {
+    const double t = hostRayCast(origin, c.direction);
+    if (c.distance < 0)
+      EXPECT_LT(t, 0) << c.direction[0] << " " << c.direction[2];
+    else
+      EXPECT_NEAR(t, c.distance, 1e-12)
+          << c.direction[0] << " " << c.direction[2];
+  }
 }
 
 } // namespace
