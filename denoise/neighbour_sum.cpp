@@ -4,6 +4,8 @@
 
 #include "denoise/neighbour_tests.h"
 
+#include <bit>
+
 namespace umbrafold {
 
 namespace {
@@ -28,7 +30,56 @@ LightSum sumNeighbourLightOne(const StInfo &st, const NeighbourCentre &c,
   return {Vec3{sumR, sumG, sumB}, count};
 }
 
+// Whether a light factor is zero or a power of two: k copies of it then add
+// up to k times it exactly, and a product with it and a count below 2^29 is
+// exact in doubles. Infinities, NaN and subnormals do not count.
+bool zeroOrPowerOfTwo(float value) {
+  constexpr uint32_t kMantissa = 0x007fffff, kExponent = 0x7f800000;
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  return (bits & kMantissa) == 0 && (bits & kExponent) != kExponent;
+}
+
+// Larger discs could hold 2^29 neighbours, past what the exact products
+// above allow.
+constexpr int kMaxUniformRadius = 8192;
+
+bool discLightIsOne(const StInfo &st, const NeighbourCentre &c, int radius,
+                    float value) {
+  DiscRows rows(st, c, radius);
+  for (DiscRow row; rows.next(row);)
+    if (!allEqual(rowLights(st, row), value))
+      return false;
+  return true;
+}
+
+// Whether every float of the disc's light factors equals value (either
+// zero for a zero: any mix of them sums to +0.0).
+bool discLightIs(const StInfo &st, const NeighbourCentre &c, int radius,
+                 float value, NeighbourLanes lanes) {
+#if UMBRAFOLD_FOUR_LANES
+  if (lanes == NeighbourLanes::Four &&
+      widestNeighbourLanes() == NeighbourLanes::Four)
+    return discLightIsFour(st, c, radius, value);
+#else
+  (void)lanes;
+#endif
+  return discLightIsOne(st, c, radius, value);
+}
+
 } // namespace
+
+std::optional<LightSum>
+uniformNeighbourLight(const StInfo &st, const NeighbourCentre &c, int radius,
+                      const NeighbourTolerances &tol, NeighbourLanes lanes) {
+  const float value = st.buff7[c.index].r;
+  if (radius > kMaxUniformRadius || !zeroOrPowerOfTwo(value) ||
+      !discLightIs(st, c, radius, value, lanes) ||
+      !NeighbourTests(st, c, tol).accepts(c.index, 0, 0))
+    return std::nullopt;
+  // As the sums start: +0.0 plus a -0.0 is +0.0.
+  const double v = 0.0 + double(value);
+  return LightSum{Vec3{v, v, v}, 1};
+}
 
 NeighbourLanes widestNeighbourLanes() {
 #if UMBRAFOLD_FOUR_LANES

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "module/render_memory.h"
 #include "module/vec3.h"
@@ -43,5 +44,18 @@ NeighbourLanes widestNeighbourLanes();
 LightSum sumNeighbourLight(const StInfo &st, const NeighbourCentre &c,
                            int radius, const NeighbourTolerances &tol,
                            NeighbourLanes lanes);
+
+// A sum that stands for sumNeighbourLight()'s wherever the filter divides
+// by the count, found without testing a neighbour: when every light factor
+// in the disc is the same (v, v, v), v zero or a power of two (open ground
+// is 1, full shadow 0), and the centre passes its own tests. Then the sum
+// of any k accepted neighbours is exactly k v, the count k is at least 1,
+// and any colour times k v over k is the colour times v exactly, whichever
+// neighbours pass: the result has the sum (v, v, v) and the count 1. None
+// where the disc's factors differ, or the centre is not accepted. Four
+// compares eight factors at a time, and falls back to One as above.
+std::optional<LightSum>
+uniformNeighbourLight(const StInfo &st, const NeighbourCentre &c, int radius,
+                      const NeighbourTolerances &tol, NeighbourLanes lanes);
 
 } // namespace umbrafold

@@ -179,6 +179,12 @@ UMBRAFOLD_AVX_INLINE void addRow(const QuadTests &t, const StInfo &st,
   addGroup<Sloped>(t, rowStart + group, valid, group - centreX, sum, count);
 }
 
+// The lanes of the eight floats at f that differ from those of v, a NaN
+// included.
+UMBRAFOLD_AVX_INLINE int differingLanes(const float *f, __m256 v) {
+  return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(f), v, _CMP_NEQ_UQ));
+}
+
 } // namespace
 
 UMBRAFOLD_AVX LightSum sumNeighbourLightFour(const StInfo &st,
@@ -199,6 +205,28 @@ UMBRAFOLD_AVX LightSum sumNeighbourLightFour(const StInfo &st,
   alignas(32) double lanes[4];
   _mm256_store_pd(lanes, sum);
   return {Vec3{lanes[0], lanes[1], lanes[2]}, count};
+}
+
+UMBRAFOLD_AVX bool discLightIsFour(const StInfo &st, const NeighbourCentre &c,
+                                   int radius, float value) {
+  const __m256 v = _mm256_set1_ps(value);
+  DiscRows rows(st, c, radius);
+  for (DiscRow row; rows.next(row);) {
+    const FloatSpan span = rowLights(st, row);
+    if (span.end - span.begin < 8) {
+      if (!allEqual(span, value))
+        return false;
+      continue;
+    }
+    // Eight at a time, the last eight ending where the row does.
+    const float *f = span.begin;
+    for (; span.end - f > 8; f += 8)
+      if (differingLanes(f, v))
+        return false;
+    if (differingLanes(span.end - 8, v))
+      return false;
+  }
+  return true;
 }
 
 } // namespace umbrafold

@@ -198,7 +198,29 @@ private:
   int row_, row1_, col0_, col1_;
 };
 
+// The light factors of a row of the disc, as floats: r, g, b of its first
+// column to b of its last.
+struct FloatSpan {
+  const float *begin, *end;
+};
+inline FloatSpan rowLights(const StInfo &st, const DiscRow &row) {
+  return {&st.buff7[st.index(row.first, row.row)].r,
+          &st.buff7[st.index(row.last, row.row)].b + 1};
+}
+
+inline bool allEqual(FloatSpan span, float value) {
+  for (const float *f = span.begin; f < span.end; ++f)
+    if (*f != value)
+      return false;
+  return true;
+}
+
 #if UMBRAFOLD_FOUR_LANES
+// Whether every light factor of the disc equals value in all its channels,
+// eight floats at a time. Only where the processor has AVX.
+bool discLightIsFour(const StInfo &st, const NeighbourCentre &c, int radius,
+                     float value);
+
 // sumNeighbourLight() four neighbours at a time. Only where the processor
 // has AVX, and for records at least four pixels wide.
 LightSum sumNeighbourLightFour(const StInfo &st, const NeighbourCentre &c,

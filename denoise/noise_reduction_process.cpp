@@ -65,18 +65,23 @@ void noiseReductionProcess(LWInstance inst, const LWPixelAccess *pa) {
     return;
 
   const int radius = std::max(filter.fpix, 1);
-  const LightSum light = sumNeighbourLight(
-      *st, c, radius, NeighbourTolerances{filter.norm_err, filter.dist_err},
-      NeighbourLanes::Four); // One where four cannot be had
+  const NeighbourTolerances tol{filter.norm_err, filter.dist_err};
+  // Four lanes, or one at a time where four cannot be had. Open ground and
+  // full shadow need no neighbour tested.
+  constexpr NeighbourLanes lanes = NeighbourLanes::Four;
+  std::optional<LightSum> light =
+      uniformNeighbourLight(*st, c, radius, tol, lanes);
+  if (!light)
+    light = sumNeighbourLight(*st, c, radius, tol, lanes);
 
   float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   pa->getVal(LWBUF_RED, 4, q);
-  if (light.count > 0) {
+  if (light->count > 0) {
     const Float3 &base = st->buff6[c.index];
-    const double count = double(light.count);
-    q[0] = float(base.r * light.sum.x / count);
-    q[1] = float(base.g * light.sum.y / count);
-    q[2] = float(base.b * light.sum.z / count);
+    const double count = double(light->count);
+    q[0] = float(base.r * light->sum.x / count);
+    q[1] = float(base.g * light->sum.y / count);
+    q[2] = float(base.b * light->sum.z / count);
   }
   pa->setRGBA(q);
 }

@@ -3,11 +3,13 @@
 // way must give the one-neighbour way's sums bit for bit, and its count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "denoise/neighbour_sum.h"
@@ -63,6 +65,22 @@ public:
             kFacing * (pick(2) ? off : -off);
       }
     normals_[size_t(st_.index(cx, cy))] = kFacing;
+  }
+
+  // Every pixel's light factor, then one pixel's.
+  void lightEverywhere(const Float3 &light) {
+    std::fill(lights_.begin(), lights_.end(), light);
+  }
+  void setLight(int x, int y, const Float3 &light) {
+    lights_[size_t(st_.index(x, y))] = light;
+  }
+  // A recorded pixel facing the camera at full strength: one that passes
+  // its own tests at any tolerance of at least zero.
+  void makePlain(int x, int y) {
+    const size_t i = size_t(st_.index(x, y));
+    objects_[i] = 0x10000001;
+    normals_[i] = kFacing;
+    strengths_[i] = 1.0f;
   }
 
 private:
@@ -165,6 +183,118 @@ TEST(NeighbourSum, FourLanesGiveTheSameSumsAsOne) {
         expectSameSums(record, cx, 4, radius, NeighbourTolerances{0.1, slope},
                        accepted);
     }
+}
+
+// The colour the filter makes of a base colour and a sum.
+float recomposed(float base, double sum, const LightSum &light) {
+  return float(base * sum / double(light.count));
+}
+
+// Wherever it gives a sum, that sum recomposes every colour into the same
+// bits as the full sum over the tested neighbours, whichever of them pass;
+// it gives none only where the centre fails its own tests.
+TEST(UniformNeighbourLight, RecomposesAsTheFullSumDoes) {
+  const float factors[] = {1.0f, 0.0f, -0.0f, 0.5f, 4.0f, 0x1p-100f, 0x1p127f};
+  const float bases[] = {1.0f,   0.3f,      0.1f + 1e-8f, -0.7f,  3e38f,
+                         1e-38f, 0x1p-149f, 0.0f,         0.999f, 123.456f};
+  const NeighbourTolerances tolerances[] = {
+      {0.1, 0.15}, {1.0, 0.5}, {0.0, 0.0}, {-1.0, 0.15}};
+  long taken = 0, declined = 0;
+  uint64_t seed = 100;
+  for (const float v : factors)
+    for (const NeighbourTolerances &tol : tolerances) {
+      Record record(13, 9, seed++);
+      record.lightEverywhere(Float3{v, v, v});
+      if (v == 0.0f) // zero and minus zero alike: they all add up to +0.0
+        for (int y = 0; y < 9; ++y)
+          for (int x = y % 2; x < 13; x += 2)
+            record.setLight(x, y, Float3{-v, v, -v});
+      for (int radius : {1, 3, 5, 40})
+        for (int y = 0; y < 9; ++y)
+          for (int x = 0; x < 13; ++x) {
+            const NeighbourCentre c = record.centre(x, y);
+            const auto shortcut = uniformNeighbourLight(
+                record.st(), c, radius, tol, NeighbourLanes::Four);
+            const bool centrePasses =
+                NeighbourTests(record.st(), c, tol).accepts(c.index, 0, 0);
+            ASSERT_EQ(shortcut.has_value(), centrePasses) << x << ", " << y;
+            if (!shortcut) {
+              ++declined;
+              continue;
+            }
+            ++taken;
+            const LightSum full = sumNeighbourLight(record.st(), c, radius, tol,
+                                                    NeighbourLanes::One);
+            ASSERT_GE(full.count, 1);
+            for (const float base : bases)
+              for (const auto &[a, b] :
+                   {std::pair{full.sum.x, shortcut->sum.x},
+                    std::pair{full.sum.y, shortcut->sum.y},
+                    std::pair{full.sum.z, shortcut->sum.z}})
+                ASSERT_EQ(
+                    std::bit_cast<uint32_t>(recomposed(base, a, full)),
+                    std::bit_cast<uint32_t>(recomposed(base, b, *shortcut)))
+                    << "factor " << v << ", base " << base << ", count "
+                    << full.count << " at " << x << ", " << y;
+          }
+    }
+  EXPECT_GT(taken, 1000);
+  EXPECT_GT(declined, 100);
+}
+
+// The factors of every pixel in the disc must be one zero or power of two,
+// the same in all three channels; pixels outside the disc do not matter.
+TEST(UniformNeighbourLight, OnlyWhereTheDiscHoldsOneZeroOrPowerOfTwo) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Pixel {
+    int dx, dy;
+    Float3 light;
+  };
+  const struct {
+    const char *what;
+    Float3 everywhere;
+    std::vector<Pixel> except;
+    bool uniform;
+  } cases[] = {
+      {"ones", {1, 1, 1}, {}, true},
+      {"a third", {0.3f, 0.3f, 0.3f}, {}, false},
+      {"coloured", {1, 0.5f, 1}, {}, false},
+      {"infinity", {inf, inf, inf}, {}, false},
+      {"not a number", {nan, nan, nan}, {}, false},
+      {"subnormal", {0x1p-140f, 0x1p-140f, 0x1p-140f}, {}, false},
+      {"one inside", {1, 1, 1}, {{4, 4, {1, 1, 0.5f}}}, false},
+      {"one mid-row", {1, 1, 1}, {{1, -3, {1, 2, 1}}}, false},
+      {"on the centre's row", {0, 0, 0}, {{-5, 0, {0, 1e-30f, 0}}}, false},
+      {"zero and minus zero", {0, 0, 0}, {{1, 1, {-0.0f, 0, -0.0f}}}, true},
+      {"only outside the disc",
+       {1, 1, 1},
+       {{5, 5, {0, 0, 0}}, {-5, 4, {0.3f, 0, 0}}, {6, 0, {nan, 0, 0}}},
+       true},
+  };
+  const NeighbourTolerances tol{0.1, 0.15};
+  for (const auto &c : cases) {
+    Record record(17, 13, 7);
+    record.lightEverywhere(c.everywhere);
+    for (const Pixel &p : c.except)
+      record.setLight(8 + p.dx, 6 + p.dy, p.light);
+    record.makePlain(8, 6);
+    for (const NeighbourLanes lanes :
+         {NeighbourLanes::One, NeighbourLanes::Four}) {
+      const auto shortcut = uniformNeighbourLight(
+          record.st(), record.centre(8, 6), 5, tol, lanes);
+      EXPECT_EQ(shortcut.has_value(), c.uniform)
+          << c.what << ", lanes " << int(lanes);
+    }
+  }
+  // Minus zero everywhere sums, as the full sum does from +0.0, to +0.0.
+  Record record(17, 13, 7);
+  record.lightEverywhere(Float3{-0.0f, -0.0f, -0.0f});
+  record.makePlain(8, 6);
+  const auto zero = uniformNeighbourLight(record.st(), record.centre(8, 6), 5,
+                                          tol, NeighbourLanes::Four);
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(std::bit_cast<uint64_t>(zero->sum.x), 0u);
 }
 
 TEST(DiscRows, SpanTheDiscInsideTheWindowAtRadiiInAndPastTheTable) {
