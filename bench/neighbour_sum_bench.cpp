@@ -90,24 +90,26 @@ private:
   StInfo st_{};
 };
 
+// Times frame() over every pixel, which returns a count of pixels or
+// neighbours; reported per pixel as the counter.
+template <class F>
+void timeFrames(benchmark::State &state, const char *counter, F frame) {
+  long long total = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(total = frame());
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.counters[counter] = double(total) / (double(kWidth) * kHeight);
+}
+
 void neighbourSum(benchmark::State &state, NeighbourLanes lanes, bool folded) {
   const Record record(folded);
-  long long accepted = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(accepted = record.sumAll(lanes));
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  state.counters["accepted per pixel"] =
-      double(accepted) / (double(kWidth) * kHeight);
+  timeFrames(state, "accepted per pixel", [&] { return record.sumAll(lanes); });
 }
 
 void uniformLight(benchmark::State &state, NeighbourLanes lanes) {
   const Record record(false, true);
-  long long answered = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(answered = record.uniformAll(lanes));
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  state.counters["answered per pixel"] =
-      double(answered) / (double(kWidth) * kHeight);
+  timeFrames(state, "answered per pixel",
+             [&] { return record.uniformAll(lanes); });
 }
 
 void registerAll() {
