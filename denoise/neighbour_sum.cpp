@@ -52,16 +52,19 @@ bool discLightIsOne(const StInfo &st, const NeighbourCentre &c, int radius,
   return true;
 }
 
+// Whether the caller asked for four lanes and this processor has them.
+[[maybe_unused]] bool fourLanes(NeighbourLanes lanes) {
+  return UMBRAFOLD_FOUR_LANES && lanes == NeighbourLanes::Four &&
+         widestNeighbourLanes() == NeighbourLanes::Four;
+}
+
 // Whether every float of the disc's light factors equals value (either
 // zero for a zero: any mix of them sums to +0.0).
 bool discLightIs(const StInfo &st, const NeighbourCentre &c, int radius,
                  float value, NeighbourLanes lanes) {
 #if UMBRAFOLD_FOUR_LANES
-  if (lanes == NeighbourLanes::Four &&
-      widestNeighbourLanes() == NeighbourLanes::Four)
+  if (fourLanes(lanes))
     return discLightIsFour(st, c, radius, value);
-#else
-  (void)lanes;
 #endif
   return discLightIsOne(st, c, radius, value);
 }
@@ -93,11 +96,8 @@ LightSum sumNeighbourLight(const StInfo &st, const NeighbourCentre &c,
                            int radius, const NeighbourTolerances &tol,
                            NeighbourLanes lanes) {
 #if UMBRAFOLD_FOUR_LANES
-  if (lanes == NeighbourLanes::Four && st.width >= 4 &&
-      widestNeighbourLanes() == NeighbourLanes::Four)
+  if (fourLanes(lanes) && st.width >= 4)
     return sumNeighbourLightFour(st, c, radius, tol);
-#else
-  (void)lanes;
 #endif
   return sumNeighbourLightOne(st, c, radius, tol);
 }
