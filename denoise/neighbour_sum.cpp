@@ -75,9 +75,10 @@ std::optional<LightSum>
 uniformNeighbourLight(const StInfo &st, const NeighbourCentre &c, int radius,
                       const NeighbourTolerances &tol, NeighbourLanes lanes) {
   const float value = st.buff7[c.index].r;
+  // Cheapest first: the disc's factors are read last.
   if (radius > kMaxUniformRadius || !zeroOrPowerOfTwo(value) ||
-      !discLightIs(st, c, radius, value, lanes) ||
-      !NeighbourTests(st, c, tol).accepts(c.index, 0, 0))
+      !NeighbourTests(st, c, tol).accepts(c.index, 0, 0) ||
+      !discLightIs(st, c, radius, value, lanes))
     return std::nullopt;
   // As the sums start: +0.0 plus a -0.0 is +0.0.
   const double v = 0.0 + double(value);

@@ -212,18 +212,18 @@ UMBRAFOLD_AVX bool discLightIsFour(const StInfo &st, const NeighbourCentre &c,
   const __m256 v = _mm256_set1_ps(value);
   DiscRows rows(st, c, radius);
   for (DiscRow row; rows.next(row);) {
-    const FloatSpan span = rowLights(st, row);
-    if (span.end - span.begin < 8) {
-      if (!allEqual(span, value))
+    const std::span<const float> floats = rowLights(st, row);
+    if (floats.size() < 8) {
+      if (!allEqual(floats, value))
         return false;
       continue;
     }
     // Eight at a time, the last eight ending where the row does.
-    const float *f = span.begin;
-    for (; span.end - f > 8; f += 8)
+    const float *f = floats.data(), *end = f + floats.size();
+    for (; end - f > 8; f += 8)
       if (differingLanes(f, v))
         return false;
-    if (differingLanes(span.end - 8, v))
+    if (differingLanes(end - 8, v))
       return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "denoise/neighbour_sum.h"
@@ -200,19 +201,14 @@ private:
 
 // The light factors of a row of the disc, as floats: r, g, b of its first
 // column to b of its last.
-struct FloatSpan {
-  const float *begin, *end;
-};
-inline FloatSpan rowLights(const StInfo &st, const DiscRow &row) {
+inline std::span<const float> rowLights(const StInfo &st, const DiscRow &row) {
   return {&st.buff7[st.index(row.first, row.row)].r,
           &st.buff7[st.index(row.last, row.row)].b + 1};
 }
 
-inline bool allEqual(FloatSpan span, float value) {
-  for (const float *f = span.begin; f < span.end; ++f)
-    if (*f != value)
-      return false;
-  return true;
+inline bool allEqual(std::span<const float> floats, float value) {
+  return std::all_of(floats.begin(), floats.end(),
+                     [value](float f) { return f == value; });
 }
 
 #if UMBRAFOLD_FOUR_LANES
