@@ -21,8 +21,9 @@ constexpr double kRelativePlaneTolerance = 1e-9;
 // What the start rule and the exact distance read of a triangle, together
 // so that a hit costs one memory access.
 struct Face {
-  Vec3 normal; // unit, by the winding
-  Vec3 corner; // the first corner
+  Vec3 normal;            // unit, by the winding
+  Vec3 corner;            // the first corner
+  double cornerMagnitude; // magnitude(corner), kept rather than redone per ray
 };
 
 struct MeshData {
@@ -45,6 +46,15 @@ RTCDevice sharedDevice() {
 
 [[gnu::always_inline]] inline double startOffsetAt(const Vec3 &origin) {
   return kRelativeStartOffset * magnitude(origin);
+}
+
+// A ray's origin or direction, read where the caller holds it (a Vec3 or
+// three doubles) each time it is needed. Reading it again after Embree's
+// call costs less than keeping copies in registers across it, which the
+// call would make the compiler save to the stack and load back.
+[[gnu::always_inline]] inline Vec3 load(const Vec3 &v) { return v; }
+[[gnu::always_inline]] inline Vec3 load(const double *v) {
+  return {v[0], v[1], v[2]};
 }
 
 } // namespace
@@ -76,7 +86,7 @@ public:
 
   // Whether the origin lies on the face's plane, given planeOffset().
   static bool startsOn(const Vec3 &origin, const Face &f, double offset) {
-    const double scale = std::max(magnitude(origin), magnitude(f.corner));
+    const double scale = std::max(magnitude(origin), f.cornerMagnitude);
     return std::fabs(offset) <= kRelativePlaneTolerance * scale;
   }
 
@@ -88,16 +98,17 @@ public:
   // the origin, which only rays grazing the surface they leave meet: so a
   // ray is cast first without the start filter, whose call on every
   // candidate hit costs, and again with it only then.
+  template <class Ray>
   [[gnu::always_inline]] inline bool
-  castNearest(const Vec3 &origin, const Vec3 &direction, double maxDistance,
+  castNearest(const Ray &origin, const Ray &direction, double maxDistance,
               RTCRayHit &rh, double &offset) const {
     RTCIntersectContext plain;
     rtcInitIntersectContext(&plain);
     if (!cast(plain, origin, direction, maxDistance, rh, offset))
       return false;
-    if (!startsOn(origin, face(rh.hit), offset))
+    if (!startsOn(load(origin), face(rh.hit), offset))
       return true;
-    return castFiltered(origin, direction, maxDistance, rh, offset);
+    return castFiltered(load(origin), load(direction), maxDistance, rh, offset);
   }
 
   // castNearest() with the start filter on every candidate hit.
@@ -114,14 +125,15 @@ public:
 
   // One cast in the given context; for a hit, also the origin's
   // planeOffset() from its face.
+  template <class Ray>
   [[gnu::always_inline]] inline bool
-  cast(RTCIntersectContext &context, const Vec3 &origin, const Vec3 &direction,
+  cast(RTCIntersectContext &context, const Ray &origin, const Ray &direction,
        double maxDistance, RTCRayHit &rh, double &offset) const {
-    setRay(origin, direction, maxDistance, rh);
+    setRay(load(origin), load(direction), maxDistance, rh);
     rtcIntersect1(scene, &context, &rh);
     if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
       return false;
-    offset = planeOffset(face(rh.hit), origin);
+    offset = planeOffset(face(rh.hit), load(origin));
     return true;
   }
 
@@ -150,17 +162,19 @@ public:
   // The distance of a hit from the double-precision triangle, given the
   // origin's planeOffset() from it, so that a spot built from it lies on the
   // surface as exactly as doubles allow.
+  template <class Ray>
   [[gnu::always_inline]] inline double
   exactDistance(const RTCRayHit &rh, double offset,
-                const Vec3 &direction) const {
-    const double along = dot(face(rh.hit).normal, direction);
+                const Ray &direction) const {
+    const double along = dot(face(rh.hit).normal, load(direction));
     const double distance = along != 0.0 ? offset / along : rh.ray.tfar;
     return distance >= 0.0 ? distance : rh.ray.tfar;
   }
 
   // The distance of the nearest allowed hit, -1 for a miss.
+  template <class Ray>
   [[gnu::always_inline]] inline double
-  nearestDistance(const Vec3 &origin, const Vec3 &direction,
+  nearestDistance(const Ray &origin, const Ray &direction,
                   double maxDistance) const {
     RTCRayHit rh;
     double offset;
@@ -207,7 +221,7 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
       continue;
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
     m.triangles.push_back({uint32_t(t[0]), uint32_t(t[1]), uint32_t(t[2])});
-    m.faces.push_back({normalized(cross(b - a, c - a)), a});
+    m.faces.push_back({normalized(cross(b - a, c - a)), a, magnitude(a)});
   }
 
   RTCGeometry geom = rtcNewGeometry(impl_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -257,9 +271,7 @@ double RayScene::distance(const Vec3 &origin, const Vec3 &direction,
 
 double RayScene::distance(const double origin[3], const double direction[3],
                           double maxDistance) const {
-  return impl_->nearestDistance({origin[0], origin[1], origin[2]},
-                                {direction[0], direction[1], direction[2]},
-                                maxDistance);
+  return impl_->nearestDistance(origin, direction, maxDistance);
 }
 
 Vec3 RayScene::normal(const RayHit &hit) const {

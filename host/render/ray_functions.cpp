@@ -39,15 +39,20 @@ void put(Vec3 v, double out[3]) {
   return std::isfinite(dir.x + dir.y + dir.z) && dot(dir, dir) > 0;
 }
 
-// hostRayCast() for a direction that is not unit length already. Out of
-// line, so that the common case needs no stack frame.
-[[gnu::noinline]] double distanceAlongNormalized(const RenderWorld &world,
-                                                 const LWDVector position,
-                                                 const LWDVector direction) {
+// hostRayCast() the slower way: counted without the context's counter, or
+// with a direction that is not unit length already. Out of line, so that
+// the common case needs no stack frame.
+[[gnu::noinline]] double castTheSlowerWay(const RayContext &context,
+                                          const LWDVector position,
+                                          const LWDVector direction) {
+  if (context.rays)
+    ++*context.rays;
+  else
+    countModuleRay();
   Vec3 dir;
-  if (!unitDirection(direction, dir))
+  if (!context.world || !unitDirection(direction, dir))
     return -1.0;
-  return world.distance(vec(position), dir);
+  return context.world->distance(vec(position), dir);
 }
 
 } // namespace
@@ -59,17 +64,12 @@ RayContext &rayContext() {
 
 double hostRayCast(const LWDVector position, const LWDVector direction) {
   const RayContext &context = rayContext();
-  if (context.rays)
-    ++*context.rays;
-  else
-    countModuleRay();
-  if (!context.world)
-    return -1.0;
+  if (!context.rays || !context.world || !isUnit(vec(direction)))
+    return castTheSlowerWay(context, position, direction);
+  ++*context.rays;
   // The module's own arrays are passed on as they are: a copy would put a
   // store and a reload before every cast.
-  if (isUnit(vec(direction)))
-    return context.world->distance(position, direction);
-  return distanceAlongNormalized(*context.world, position, direction);
+  return context.world->distance(position, direction);
 }
 
 double hostRayShade(const LWDVector position, const LWDVector direction,
