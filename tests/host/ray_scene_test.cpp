@@ -23,6 +23,13 @@ struct Placement {
   double offset; // distance of the scene from the origin
 };
 
+// The distance query for a ray given as x, y, z arrays, as the module's ray
+// functions pass it.
+double distanceOfArrays(const RayScene &scene, const Vec3 &o, const Vec3 &d) {
+  const double origin[3] = {o.x, o.y, o.z}, direction[3] = {d.x, d.y, d.z};
+  return scene.distance(origin, direction);
+}
+
 class RaysFromASurface : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
@@ -41,8 +48,10 @@ TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
                        Vec3{-0.7, 0.7, 0.1}, Vec3{0, -1, 0}, Vec3{1, 0, 0}}) {
         dir = normalized(dir);
         RayHit hit = scene.intersect(spot, dir);
-        // The distance-only query answers exactly as the full one.
+        // The distance-only query answers exactly as the full one, for a
+        // ray given as vectors and as the module's x, y, z arrays alike.
         EXPECT_EQ(scene.distance(spot, dir), hit.distance);
+        EXPECT_EQ(distanceOfArrays(scene, spot, dir), hit.distance);
         if (hit.hit()) {
           // Only the lid can be hit, and only from below it.
           EXPECT_EQ(hit.mesh, 1u) << i << "," << k;
@@ -57,10 +66,13 @@ TEST_P(RaysFromASurface, NeverFindTheirOwnSurface) {
   const Vec3 centre{off, off, -off};
   RayHit up = scene.intersect(centre, Vec3{0, 1, 0});
   ASSERT_TRUE(up.hit());
+  EXPECT_EQ(distanceOfArrays(scene, centre, Vec3{0, 1, 0}), up.distance);
   EXPECT_NEAR(up.distance, 2 * s, 1e-9 * std::max(s, std::fabs(off)));
   // From the lid back down to the floor: the floor is found, the lid not.
   RayHit down = scene.intersect(centre + Vec3{0, 2 * s, 0}, Vec3{0, -1, 0});
   ASSERT_TRUE(down.hit());
+  EXPECT_EQ(distanceOfArrays(scene, centre + Vec3{0, 2 * s, 0}, Vec3{0, -1, 0}),
+            down.distance);
   EXPECT_EQ(down.mesh, 0u);
   EXPECT_NEAR(down.distance, 2 * s, 1e-9 * std::max(s, std::fabs(off)));
 }
