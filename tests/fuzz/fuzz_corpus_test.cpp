@@ -11,16 +11,18 @@
 #include "fuzz/targets/fuzz_targets.h"
 
 namespace umbrafold::fuzz {
+
+// Names the target in test listings and failures. Beside FuzzTarget, not in
+// the unnamed namespace, so that GoogleTest finds it by the argument's type.
+void PrintTo(const FuzzTarget &target, std::ostream *out) {
+  *out << target.name;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using umbrafold::testing::fileBytes;
 using umbrafold::testing::sourceDir;
-
-// Names the target in test listings.
-void PrintTo(const FuzzTarget &target, std::ostream *out) {
-  *out << target.name;
-}
 
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};
 

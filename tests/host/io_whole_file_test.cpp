@@ -45,8 +45,9 @@ TEST(WholeFile, ReadsUpToTheLimitAndRefusesWhatItCannotRead) {
     } catch (const WholeFileError &e) {
       ASSERT_TRUE(c.refused) << e.what();
       EXPECT_EQ(e.kind(), *c.refused) << e.what();
-      if (e.kind() == Kind::CannotOpen)
+      if (e.kind() == Kind::CannotOpen) {
         EXPECT_EQ(e.reason(), "No such file or directory");
+      }
     }
   }
   fs::remove_all(dir);
