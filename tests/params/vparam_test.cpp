@@ -240,12 +240,14 @@ TEST_F(VparamTest, StoresEnvelopesInTheirOwnBlocks) {
     LoadState load(IoMode::Binary, bytes);
     w->load(load.api());
     EXPECT_TRUE(load.searchesBalanced());
-    for (int i = 0; i < 3; ++i)
-      if (parmOf(*w).env[i])
+    for (int i = 0; i < 3; ++i) {
+      if (parmOf(*w).env[i]) {
         EXPECT_EQ(FakeParamHost::envelope(parmOf(*w).env[i]).keys,
                   std::count(c.stored.begin(), c.stored.end(), 11 * (i + 1))
                       ? 11 * (i + 1)
                       : 0);
+      }
+    }
   }
 }
 

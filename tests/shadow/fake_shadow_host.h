@@ -15,11 +15,11 @@ namespace umbrafold::testing {
 struct FakeLight {
   LWItemID id;
   int type = LWLIGHT_POINT;
-  Vec3 position;
+  Vec3 position{};
   Vec3 forward{0, 0, 1};
   Vec3 colour{1, 1, 1};
   int shadowType = LWLSHAD_OFF;
-  Vec3 shadowColour;
+  Vec3 shadowColour{};
 };
 
 class FakeShadowHost {
