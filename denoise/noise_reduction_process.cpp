@@ -12,41 +12,9 @@
 #include "module/handler_callbacks.h"
 #include "module/host_services.h"
 #include "module/render_memory.h"
-#include "shadow/view_projection.h"
+#include "shadow/recorded_pixel.h"
 
 namespace umbrafold {
-
-namespace {
-
-// How far a recorded spot's camera depth may lie from the finished pixel's.
-constexpr double kDepthTolerance = 0.001;
-
-// A pixel position rounded to the nearest column or row, clamped into
-// 0 .. size - 1. The host's positions lie inside the frame; anything else,
-// below zero included, is kept inside the record.
-int pixelCoord(double position, int size) {
-  const double rounded = position + 0.5;
-  if (!(rounded >= 1.0)) // also catches NaN
-    return 0;
-  if (rounded >= double(size))
-    return size - 1;
-  return int(rounded);
-}
-
-// Whether the record at the pixel is the surface the finished pixel shows.
-bool recordVisible(const StInfo &st, const NeighbourCentre &c,
-                   const LWPixelAccess &pa) {
-  const LWSceneInfo *scene = hostServices().sceneInfo;
-  if (st.buff1[c.index] == LWITEM_NULL || !scene || !scene->renderCamera)
-    return false;
-  float depth = 0.0f;
-  pa.getVal(LWBUF_DEPTH, 1, &depth);
-  const LWItemID camera = scene->renderCamera(currentRenderTime());
-  const double recorded = cameraDepth(camera, c.position);
-  return std::fabs(depth - recorded) <= kDepthTolerance;
-}
-
-} // namespace
 
 void noiseReductionProcess(LWInstance inst, const LWPixelAccess *pa) {
   StInfo *st = getStInfo(false);
@@ -55,13 +23,14 @@ void noiseReductionProcess(LWInstance inst, const LWPixelAccess *pa) {
   const NoiseReductionFilter &filter =
       *static_cast<const NoiseReductionFilter *>(inst);
   NeighbourCentre c{};
-  c.x = pixelCoord(pa->sx, st->width);
-  c.y = pixelCoord(pa->sy, st->height);
-  c.index = st->index(c.x, c.y);
+  const RecordedPixel p = recordedPixel(*st, *pa);
+  c.x = p.x;
+  c.y = p.y;
+  c.index = p.index;
   c.position = st->buff2[c.index];
   c.normal = st->buff3[c.index];
   c.strength = st->buff4[c.index];
-  if (!recordVisible(*st, c, *pa))
+  if (!recordShowsPixel(*st, c.index, *pa))
     return;
 
   const int radius = std::max(filter.fpix, 1);

@@ -23,6 +23,13 @@ struct Float3 {
   float r = 0.0f, g = 0.0f, b = 0.0f;
   friend bool operator==(const Float3 &, const Float3 &) = default;
 };
+// A pixel's floats widened to the module's vector, and a vector rounded to a
+// pixel's floats.
+inline Vec3 toVec3(const Float3 &f) { return Vec3{f.r, f.g, f.b}; }
+inline Float3 toFloat3(const Vec3 &v) {
+  return Float3{float(v.x), float(v.y), float(v.z)};
+}
+
 // Element sizes of the buffers: 4, 24, 24, 4 and 12 bytes per pixel.
 static_assert(sizeof(Float3) == 12 && sizeof(LWItemID) == 4 &&
               sizeof(Vec3) == 24 && sizeof(float) == 4);

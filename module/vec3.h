@@ -94,6 +94,12 @@ inline Vec3 operator*(Vec3 v, double s) { return v.scale(s); }
 inline Vec3 operator*(double s, Vec3 v) { return v.scale(s); }
 inline Vec3 operator/(Vec3 v, double s) { return v /= s; }
 
+// White light: every channel passed on whole.
+inline constexpr Vec3 kWhite{1.0, 1.0, 1.0};
+
+// The mean of the three components, a colour's grey level.
+inline double mean(const Vec3 &v) { return (v.x + v.y + v.z) / 3.0; }
+
 inline Vec3 difference(const Vec3 &a, const Vec3 &b) { return a - b; }
 
 inline double dot(const Vec3 &a, const Vec3 &b) {

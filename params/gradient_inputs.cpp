@@ -267,7 +267,11 @@ double objectAxis(const Spot &s, int kind, const Vec3 &fallback) {
   return dot(-normalized(A), s.N) * kHalfPi;
 }
 
-double mean(const LWDVector c) { return (c[0] + c[1] + c[2]) * (1.0 / 3.0); }
+// A host colour's grey level, as a sum times a third: that rounds unlike
+// mean()'s division, and the gradient inputs are known by their values.
+double thirdOfSum(const LWDVector c) {
+  return (c[0] + c[1] + c[2]) * (1.0 / 3.0);
+}
 
 void ambient(const Spot &s, LWDVector color) {
   const LWLightInfo *lights = hostServices().lightInfo;
@@ -293,7 +297,7 @@ double gradientAmbient(const Spot &s) {
   } else {
     ambient(s, color);
   }
-  return mean(color);
+  return thirdOfSum(color);
 }
 
 // One light's share of a lighting sum, from its direction Ld (spot to
@@ -337,7 +341,7 @@ double lightingSum(const Spot &s, unsigned flagBit, LightTerm term) {
     if (!s.mp.illuminate(light, position, dir, color))
       continue;
     const Vec3 Ld = -normalized(Vec3::from(dir));
-    sum += mean(color) * term(s, Ld);
+    sum += thirdOfSum(color) * term(s, Ld);
   }
   return sum;
 }

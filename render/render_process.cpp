@@ -10,6 +10,7 @@
 #include "shadow/area_shadow_estimator.h"
 #include "shadow/item_param_cache.h"
 #include "shadow/light_evaluation.h"
+#include "shadow/recorded_pixel.h"
 #include "shadow/view_projection.h"
 
 namespace umbrafold {
@@ -17,36 +18,6 @@ namespace umbrafold {
 namespace {
 
 constexpr unsigned int kFilterFlags = 0x8000002F;
-// How far a recorded spot's camera depth may lie from the finished pixel's.
-constexpr double kDepthTolerance = 0.001;
-
-Vec3 widen(const Float3 &f) { return Vec3{f.r, f.g, f.b}; }
-Float3 narrow(const Vec3 &v) {
-  return Float3{float(v.x), float(v.y), float(v.z)};
-}
-
-// The pixel's index in the record, with its position clamped into the frame.
-struct PixelIndex {
-  int x, y, i;
-};
-PixelIndex pixelIndex(const StInfo &st, const LWPixelAccess &pa) {
-  int x = std::clamp(int(pa.sx + 0.5), 0, st.width - 1);
-  int y = std::clamp(int(pa.sy + 0.5), 0, st.height - 1);
-  return {x, y, st.index(x, y)};
-}
-
-// Whether the record at the pixel is the surface the finished pixel shows.
-bool recordVisible(const StInfo &st, const PixelIndex &p,
-                   const LWPixelAccess &pa) {
-  const LWSceneInfo *scene = hostServices().sceneInfo;
-  if (st.buff1[p.i] == LWITEM_NULL || !scene)
-    return false;
-  float depth = 0.0f;
-  pa.getVal(LWBUF_DEPTH, 1, &depth);
-  const LWItemID camera = scene->renderCamera(currentRenderTime());
-  const double recorded = cameraDepth(camera, st.buff2[p.i]);
-  return std::fabs(depth - recorded) <= kDepthTolerance;
-}
 
 } // namespace
 
@@ -74,22 +45,23 @@ void renderFilterProcess(LWInstance inst, const LWPixelAccess *pa) {
   if (!st)
     return;
   RenderFilter &filter = *static_cast<RenderFilter *>(inst);
-  const PixelIndex p = pixelIndex(*st, *pa);
+  const RecordedPixel p = recordedPixel(*st, *pa);
 
   float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (traceSlot && recordVisible(*st, p, *pa)) {
-    const Vec3 position = st->buff2[p.i];
-    const Vec3 normal = normalized(st->buff3[p.i]);
+  if (traceSlot && recordShowsPixel(*st, p.index, *pa)) {
+    const Vec3 position = st->buff2[p.index];
+    const Vec3 normal = normalized(st->buff3[p.index]);
     Vec3 light = AreaShadowEstimator::estimate(
-        0, filter, pa->rayCast, pa->rayShade, st->buff1[p.i], p.x, p.y,
-        position, normal, st->buff4[p.i], widen(st->buff5[p.i]), traceSlot);
-    light.mulComponents(widen(st->buff8[p.i]));
+        0, filter, pa->rayCast, pa->rayShade, st->buff1[p.index], p.x, p.y,
+        position, normal, st->buff4[p.index], toVec3(st->buff5[p.index]),
+        traceSlot);
+    light.mulComponents(toVec3(st->buff8[p.index]));
     pa->getVal(LWBUF_RED, 4, q);
     if (filter.sh_only)
       q[0] = q[1] = q[2] = 1.0f;
-    const Float3 factor = narrow(light);
-    st->buff6[p.i] = Float3{q[0], q[1], q[2]};
-    st->buff7[p.i] = factor;
+    const Float3 factor = toFloat3(light);
+    st->buff6[p.index] = Float3{q[0], q[1], q[2]};
+    st->buff7[p.index] = factor;
     const float out[4] = {q[0] * factor.r, q[1] * factor.g, q[2] * factor.b,
                           q[3]};
     pa->setRGBA(out);
@@ -99,7 +71,7 @@ void renderFilterProcess(LWInstance inst, const LWPixelAccess *pa) {
     return;
   pa->getVal(LWBUF_RED, 4, q);
   q[0] = q[1] = q[2] = 1.0f;
-  st->buff6[p.i] = st->buff7[p.i] = Float3{1.0f, 1.0f, 1.0f};
+  st->buff6[p.index] = st->buff7[p.index] = Float3{1.0f, 1.0f, 1.0f};
   pa->setRGBA(q);
 }
 

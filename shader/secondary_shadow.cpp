@@ -10,8 +10,6 @@ namespace umbrafold {
 
 namespace {
 
-const Vec3 kWhite{1.0, 1.0, 1.0};
-
 int levelCountForScene() {
   const LWSceneInfo *scene = hostServices().sceneInfo;
   const int depth = scene ? scene->recursionDepth : 0;

@@ -22,10 +22,6 @@ namespace umbrafold {
 
 namespace {
 
-const Vec3 kWhite{1.0, 1.0, 1.0};
-
-double mean(const Vec3 &v) { return (v.x + v.y + v.z) / 3.0; }
-
 // amount x ((1 - tint) white + tint colour)
 Vec3 tintedColour(double amount, double tint, const Vec3 &colour) {
   return (kWhite * (1.0 - tint) + colour * tint) * amount;
@@ -35,10 +31,6 @@ Vec3 tintedColour(double amount, double tint, const Vec3 &colour) {
 // share of mean(colour) of what the ray sees: white - mean x (white - T).
 Vec3 passedOn(const Vec3 &colour, const Vec3 &traced) {
   return kWhite - (kWhite - traced) * mean(colour);
-}
-
-Float3 narrow(const Vec3 &v) {
-  return Float3{float(v.x), float(v.y), float(v.z)};
 }
 
 // What the evaluation derives from the spot.
@@ -129,7 +121,7 @@ void recordPixel(const ShaderInstance &shader, const LWShaderAccess &sa,
   st.buff2[i] = spot.position;
   st.buff3[i] = spot.normal;
   const Vec3 factor = shader.trace_f ? tracedFactor(shader, sa, spot) : kWhite;
-  st.buff8[i] = narrow(factor);
+  st.buff8[i] = toFloat3(factor);
 }
 
 // The hit of a ray the shader traces itself: the area shadow there, darkened

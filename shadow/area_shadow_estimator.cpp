@@ -15,8 +15,6 @@ namespace umbrafold {
 
 namespace {
 
-const Vec3 kWhite{1.0, 1.0, 1.0};
-
 // How much fog lies between the camera and the spot, before the object's
 // own fog level.
 double fogAmount(const LWFogInfo &fog, double cameraDistance, double time) {
