@@ -2,10 +2,13 @@
 
 #include <embree3/rtcore.h>
 
+#include "host/raytrace/embree_errors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+#include <memory>
+#include <string>
 
 namespace umbrafold::host {
 
@@ -36,7 +39,7 @@ struct MeshData {
 // threads and settings then exist before any frame, and every frame's
 // scene shares them.
 RTCDevice sharedDevice() {
-  static RTCDevice device = rtcNewDevice(nullptr);
+  static RTCDevice device = newCheckedDevice();
   return device;
 }
 
@@ -199,14 +202,14 @@ public:
 
 RayScene::RayScene() : impl_(std::make_unique<Impl>()) {
   impl_->device = sharedDevice();
-  if (!impl_->device)
-    throw std::runtime_error("cannot start the ray tracer (Embree)");
   impl_->scene = rtcNewScene(impl_->device);
+  checkDevice(impl_->device, "make a scene");
   // Robust: watertight triangle tests, so that no ray slips between the
   // triangles of a surface. Without it the images change.
   rtcSetSceneFlags(impl_->scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION |
                                      RTC_SCENE_FLAG_ROBUST);
   rtcSetSceneBuildQuality(impl_->scene, RTC_BUILD_QUALITY_HIGH);
+  checkDevice(impl_->device, "set up a scene");
 }
 
 RayScene::~RayScene() { rtcReleaseScene(impl_->scene); }
@@ -224,10 +227,17 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
     m.faces.push_back({normalized(cross(b - a, c - a)), a, magnitude(a)});
   }
 
-  RTCGeometry geom = rtcNewGeometry(impl_->device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  RTCDevice device = impl_->device;
+  RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  checkDevice(device, "make a mesh");
+  // Released however this ends; the scene keeps its own reference.
+  std::unique_ptr<RTCGeometryTy, void (*)(RTCGeometry)> owner(
+      geom, rtcReleaseGeometry);
   auto *vertices = static_cast<float *>(rtcSetNewGeometryBuffer(
       geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float),
       std::max<size_t>(m.points.size(), 1)));
+  checkDevice(device, "make a buffer of " + std::to_string(m.points.size()) +
+                          " mesh points");
   for (size_t i = 0; i < m.points.size(); ++i) {
     vertices[3 * i] = float(m.points[i].x);
     vertices[3 * i + 1] = float(m.points[i].y);
@@ -236,18 +246,24 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
   auto *indices = static_cast<unsigned *>(
       rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
                               3 * sizeof(unsigned), m.triangles.size()));
+  checkDevice(device, "make a buffer of " + std::to_string(m.triangles.size()) +
+                          " triangles");
   for (size_t i = 0; i < m.triangles.size(); ++i)
     for (int k = 0; k < 3; ++k)
       indices[3 * i + k] = m.triangles[i][k];
   rtcCommitGeometry(geom);
+  checkDevice(device, "build a mesh");
   const uint32_t id = uint32_t(impl_->meshes.size());
   rtcAttachGeometryByID(impl_->scene, geom, id);
-  rtcReleaseGeometry(geom);
+  checkDevice(device, "add a mesh to the scene");
   impl_->meshes.push_back(std::move(m));
   return id;
 }
 
-void RayScene::commit() { rtcCommitScene(impl_->scene); }
+void RayScene::commit() {
+  rtcCommitScene(impl_->scene);
+  checkDevice(impl_->device, "build the scene's acceleration structure");
+}
 
 RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
                            double maxDistance) const {

@@ -32,6 +32,8 @@ struct RayHit {
   bool hit() const { return distance >= 0.0; }
 };
 
+// Building a scene throws RayTracerError (host/raytrace/embree_errors.h)
+// naming the step that Embree refused.
 class RayScene {
 public:
   RayScene();
