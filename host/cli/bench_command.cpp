@@ -59,12 +59,9 @@ BenchOptions parse(const Args &args) {
 // The lights whose area shadows are on, by name.
 std::vector<std::string> areaLights(const SceneSettings &settings) {
   std::vector<std::string> lights;
-  const std::string prefix = "light.", suffix = ".area_shadow";
-  for (const SettingLine &line : settings.list())
-    if (line.key.starts_with(prefix) && line.key.ends_with(suffix) &&
-        line.value == "on")
-      lights.push_back(line.key.substr(
-          prefix.size(), line.key.size() - prefix.size() - suffix.size()));
+  for (const LightShadowSettings &l : settings.lightShadows())
+    if (l.areaShadow)
+      lights.push_back(l.light);
   return lights;
 }
 
@@ -113,7 +110,7 @@ int run(const BenchOptions &o) {
   for (int level : o.levels) {
     for (const std::string &light : lights)
       settings.set("light." + light + ".level=" + std::to_string(level));
-    checkRenderLimits(loaded.host(), loaded.plugins(),
+    checkRenderLimits(scene, settings,
                       o.source.scene.value_or("the built-in demo scene"));
     for (int threads : o.threads) {
       const Row r =

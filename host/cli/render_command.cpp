@@ -18,7 +18,6 @@
 #include "host/images/image_file.h"
 #include "host/plugins/renderer.h"
 #include "host/render/render_limits.h"
-#include "host/settings/light_names.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
@@ -263,11 +262,7 @@ void applyPreview(const RenderOptions &o, Scene &scene,
   if (o.antialiasing)
     scene.antialiasing = *o.antialiasing;
   if (o.level)
-    for (const Light &light : scene.lights()) {
-      const std::string key = "light." + lightKeyName(scene, light) + ".level";
-      if (settings.has(key)) // else there is no Render filter to tell
-        settings.set(key + "=" + std::to_string(*o.level));
-    }
+    settings.setSamplingLevel(*o.level);
 }
 
 class FrameWriter {
@@ -348,7 +343,7 @@ int run(const RenderOptions &o) {
   }
 
   const Scene &scene = loaded.scene();
-  checkRenderLimits(loaded.host(), loaded.plugins(),
+  checkRenderLimits(scene, settings,
                     o.source.scene.value_or("the built-in demo scene"));
   const auto [first, last] =
       o.frames.value_or(std::pair{scene.frameStart, scene.frameStart});

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/host.h"
-#include "host/plugins/plugin_set.h"
+#include "host/scene/scene.h"
+#include "host/settings/scene_settings.h"
 
 namespace umbrafold::host {
 
@@ -27,10 +27,9 @@ public:
 // Throws RenderLimitError when the scene's frame is larger than
 // kMaxFramePixels, or when a light that casts area shadows has a sampling
 // level above kMaxSamplingLevel in the settings of the scene's pixel
-// filters (read through their panels, like `umbrafold show`). host is
-// active and holds the scene the plug-ins belong to; source names the scene
+// filters (SettingError when those cannot be read). source names the scene
 // in the message.
-void checkRenderLimits(Host &host, PluginSet &plugins,
+void checkRenderLimits(const Scene &scene, const SceneSettings &settings,
                        const std::string &source);
 
 } // namespace umbrafold::host

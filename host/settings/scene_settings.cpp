@@ -1,6 +1,7 @@
 #include "host/settings/scene_settings.h"
 
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -18,16 +19,6 @@ enum class Style { Number, Integer, Switch, Choice, Percent };
 struct Meaning {
   std::string_view about;
   Style style;
-};
-
-// The command line's names for the controls of the module's panels, with
-// what they mean. Controls the table does not know are named after their
-// labels.
-struct ControlName {
-  std::string_view label; // as the panel labels the control
-  std::string_view key;
-  std::string_view about;
-  bool perLight; // one of the settings each light has
 };
 
 const ControlName kControlNames[] = {
@@ -106,14 +97,15 @@ std::string keyOfLabel(const std::string &label) {
   return key;
 }
 
-PanelSetting settingOf(const ControlView &c) {
+PanelSetting settingOf(const ControlView &c,
+                       std::span<const ControlName> names) {
   if (!c.dataName.empty()) {
     auto about = kFormAbout.find(c.dataName);
     return {c.dataName,
             std::string(about == kFormAbout.end() ? "" : about->second), false,
             &c};
   }
-  for (const ControlName &n : kControlNames)
+  for (const ControlName &n : names)
     if (labelMatches(n.label, c.label))
       return {std::string(n.key), std::string(n.about), n.perLight, &c};
   return {keyOfLabel(c.label), "", false, &c};
@@ -224,11 +216,12 @@ std::vector<PanelView> lookAtShader(Host &host, PluginInstance &shader) {
   return views;
 }
 
-std::vector<PanelSetting> settingsOf(const PanelView &view) {
+std::vector<PanelSetting> settingsOf(const PanelView &view,
+                                     std::span<const ControlName> names) {
   std::vector<PanelSetting> settings;
   for (const ControlView &c : view.controls)
     if (holdsValue(c))
-      settings.push_back(settingOf(c));
+      settings.push_back(settingOf(c, names));
   return settings;
 }
 
@@ -256,8 +249,9 @@ PluginInstance *shaderOf(const PluginSet &plugins, const Surface &surface) {
 }
 
 void addLines(const std::string &prefix, const PanelView &view, bool perLight,
+              std::span<const ControlName> names,
               std::vector<SettingLine> &lines) {
-  for (const PanelSetting &s : settingsOf(view))
+  for (const PanelSetting &s : settingsOf(view, names))
     if (s.perLight == perLight)
       lines.push_back({prefix + s.key, shownValue(*s.control), s.about});
 }
@@ -298,12 +292,13 @@ std::string setAction(const PanelSetting &s, double value) {
 }
 
 PluginInstance &setLight(Host &host, const PluginSet &plugins,
+                         std::span<const ControlName> names,
                          const std::string &key, const KeyParts &parts,
                          std::string_view text) {
   auto holder = lightListHolder(host, plugins);
   std::vector<PanelSetting> fields;
   if (holder)
-    for (const PanelSetting &s : settingsOf(holder->second))
+    for (const PanelSetting &s : settingsOf(holder->second, names))
       if (s.perLight)
         fields.push_back(s);
   // The field is checked before the light, the light before the filter.
@@ -326,6 +321,7 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
 }
 
 PluginInstance &setSurface(Host &host, const PluginSet &plugins,
+                           std::span<const ControlName> names,
                            const std::string &key, const KeyParts &parts,
                            std::string_view text) {
   const Surface *surface = host.scene().surface(parts.name);
@@ -342,7 +338,7 @@ PluginInstance &setSurface(Host &host, const PluginSet &plugins,
   const std::vector<PanelView> views = lookAtShader(host, *shader);
   std::vector<PanelSetting> settings;
   for (const PanelView &view : views)
-    for (const PanelSetting &s : settingsOf(view))
+    for (const PanelSetting &s : settingsOf(view, names))
       settings.push_back(s);
   const PanelSetting &field =
       fieldOf(settings, key, parts.field,
@@ -353,11 +349,12 @@ PluginInstance &setSurface(Host &host, const PluginSet &plugins,
 }
 
 PluginInstance &setFilter(Host &host, PluginInstance &filter,
+                          std::span<const ControlName> names,
                           const std::string &name, const std::string &key,
                           const KeyParts &parts, std::string_view text) {
   std::vector<PanelSetting> settings;
   const PanelView view = lookAtFilter(host, filter, {});
-  for (const PanelSetting &s : settingsOf(view))
+  for (const PanelSetting &s : settingsOf(view, names))
     if (!s.perLight)
       settings.push_back(s);
   const PanelSetting &field =
@@ -367,7 +364,32 @@ PluginInstance &setFilter(Host &host, PluginInstance &filter,
   return edit(host, filter, key, {setAction(field, value)});
 }
 
+// The value of a light's setting as a number of its kind; throws naming
+// the key when the panel does not show it or shows something else.
+double lightValue(const std::vector<PanelSetting> &settings,
+                  const std::string &light, std::string_view field,
+                  const std::string &filter) {
+  const std::string key = "light." + light + "." + std::string(field);
+  for (const PanelSetting &s : settings) {
+    if (!s.perLight || s.key != field)
+      continue;
+    const double value = s.control->number;
+    const bool counted = s.control->kind == ControlKind::Integer ||
+                         s.control->kind == ControlKind::Switch;
+    if (!std::isfinite(value) || (counted && value != std::floor(value)))
+      throw SettingError(key + ": the panel of " + filter + " shows \"" +
+                         s.control->text + "\", which the host cannot read");
+    return value;
+  }
+  throw SettingError(key + ": the panel of " + filter +
+                     " shows no such setting of a light (no control with a "
+                     "label the host knows for it), so the host cannot read "
+                     "it");
+}
+
 } // namespace
+
+std::span<const ControlName> moduleControlNames() { return kControlNames; }
 
 std::vector<std::pair<std::string, PluginInstance *>>
 namedPixelFilters(const PluginSet &plugins) {
@@ -385,14 +407,15 @@ namedPixelFilters(const PluginSet &plugins) {
 std::vector<SettingLine> SceneSettings::list() const {
   std::vector<SettingLine> lines;
   for (const auto &[name, filter] : namedPixelFilters(plugins_))
-    addLines(name + ".", lookAtFilter(host_, *filter, {}), false, lines);
+    addLines(name + ".", lookAtFilter(host_, *filter, {}), false, names_,
+             lines);
 
   if (auto holder = lightListHolder(host_, plugins_)) {
     for (const Light &light : host_.scene().lights()) {
       const std::string name = lightKeyName(host_.scene(), light);
       addLines("light." + name + ".",
                lookAtFilter(host_, *holder->first, {"pick " + name}), true,
-               lines);
+               names_, lines);
     }
   }
 
@@ -401,7 +424,7 @@ std::vector<SettingLine> SceneSettings::list() const {
     if (!shader)
       continue;
     for (const PanelView &view : lookAtShader(host_, *shader))
-      addLines("surface." + surface.name + ".", view, false, lines);
+      addLines("surface." + surface.name + ".", view, false, names_, lines);
   }
   return lines;
 }
@@ -426,18 +449,42 @@ PluginInstance &SceneSettings::set(std::string_view assignment) {
                              "light.NAME.FIELD or surface.NAME.KEY)");
 
   if (parts->scope == "light")
-    return setLight(host_, plugins_, key, *parts, text);
+    return setLight(host_, plugins_, names_, key, *parts, text);
   if (parts->scope == "surface")
-    return setSurface(host_, plugins_, key, *parts, text);
+    return setSurface(host_, plugins_, names_, key, *parts, text);
 
   std::vector<std::string> names;
   for (const auto &[name, filter] : namedPixelFilters(plugins_)) {
     if (name == parts->scope)
-      return setFilter(host_, *filter, name, key, *parts, text);
+      return setFilter(host_, *filter, names_, name, key, *parts, text);
     names.push_back(name);
   }
   throw SettingError(key + ": the scene has no pixel filter \"" + parts->scope +
                      "\" (it has: " + join(names) + ")");
+}
+
+std::vector<LightShadowSettings> SceneSettings::lightShadows() const {
+  std::vector<LightShadowSettings> lights;
+  auto holder = lightListHolder(host_, plugins_);
+  if (!holder)
+    return lights;
+  const std::string filter = holder->first->serverName();
+  for (const Light &light : host_.scene().lights()) {
+    LightShadowSettings l;
+    l.light = lightKeyName(host_.scene(), light);
+    const std::vector<PanelSetting> settings = settingsOf(
+        lookAtFilter(host_, *holder->first, {"pick " + l.light}), names_);
+    l.areaShadow = lightValue(settings, l.light, "area_shadow", filter) != 0;
+    l.size = lightValue(settings, l.light, "size", filter);
+    l.level = int(lightValue(settings, l.light, "level", filter));
+    lights.push_back(std::move(l));
+  }
+  return lights;
+}
+
+void SceneSettings::setSamplingLevel(int level) {
+  for (const LightShadowSettings &l : lightShadows())
+    set("light." + l.light + ".level=" + std::to_string(level));
 }
 
 } // namespace umbrafold::host

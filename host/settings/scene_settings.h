@@ -24,6 +24,7 @@
 // any panel opens.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,27 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The command line's name for a control of the module's panels, found by
+// the control's label, with what the setting means.
+struct ControlName {
+  std::string_view label; // as the panel labels the control
+  std::string_view key;
+  std::string_view about;
+  bool perLight; // one of the settings each light has
+};
+
+// The names of the module's own controls. Controls the table does not know
+// are named after their labels.
+std::span<const ControlName> moduleControlNames();
+
+// One light's area-shadow settings as the panel shows them.
+struct LightShadowSettings {
+  std::string light; // the light's key name
+  bool areaShadow = false;
+  double size = 0;
+  int level = 0;
+};
+
 struct SettingLine {
   std::string key;
   std::string value;
@@ -55,9 +77,11 @@ namedPixelFilters(const PluginSet &plugins);
 
 class SceneSettings {
 public:
-  // host is active and holds the scene the plug-ins belong to.
-  SceneSettings(Host &host, PluginSet &plugins)
-      : host_(host), plugins_(plugins) {}
+  // host is active and holds the scene the plug-ins belong to. names maps
+  // the panels' labels to keys.
+  SceneSettings(Host &host, PluginSet &plugins,
+                std::span<const ControlName> names = moduleControlNames())
+      : host_(host), plugins_(plugins), names_(names) {}
 
   // Every setting, filters first, then lights, then surfaces.
   std::vector<SettingLine> list() const;
@@ -68,9 +92,20 @@ public:
   // Throws SettingError naming the key and the reason.
   PluginInstance &set(std::string_view assignment);
 
+  // Every light's area-shadow settings, in the scene's order; none when no
+  // pixel filter keeps area-shadow settings of lights. What the host itself
+  // decides by (its limits, its benchmarks) is read here, so throws
+  // SettingError when the panel shows a light without one of them or with
+  // a value that is no number of its kind.
+  std::vector<LightShadowSettings> lightShadows() const;
+  // Sets every light's sampling level; nothing to do without a filter that
+  // keeps lights' settings.
+  void setSamplingLevel(int level);
+
 private:
   Host &host_;
   PluginSet &plugins_;
+  std::span<const ControlName> names_;
 };
 
 } // namespace umbrafold::host

@@ -1,14 +1,17 @@
 // The module's settings in a scene, by name, as the command line lists and
 // changes them; and rewriting a hand-written scene file with changed
 // plug-in data while the rest of the file stays as written.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../support/loaded_scene.h"
 #include "../support/source_dir.h"
+#include "host/render/render_limits.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host {
@@ -50,6 +53,55 @@ TEST(SceneSettings, ListsWhatEveryInstanceStores) {
   for (const auto &[key, value] : expected) {
     ASSERT_TRUE(values.count(key)) << key;
     EXPECT_EQ(values.at(key), value) << key;
+  }
+}
+
+TEST(SceneSettings, LightShadowsAreReadAsTheirPanelShowsThem) {
+  LoadedScene scene(studyFile());
+  SceneSettings settings(scene.host, scene.plugins);
+  std::vector<LightShadowSettings> lights = settings.lightShadows();
+  ASSERT_EQ(lights.size(), 1u);
+  EXPECT_EQ(lights[0].light, "Lamp");
+  EXPECT_TRUE(lights[0].areaShadow);
+  EXPECT_EQ(lights[0].size, 1.0);
+  EXPECT_EQ(lights[0].level, 6);
+
+  settings.set("light.Lamp.area_shadow=off");
+  settings.setSamplingLevel(3);
+  lights = settings.lightShadows();
+  EXPECT_FALSE(lights[0].areaShadow);
+  EXPECT_EQ(lights[0].level, 3);
+}
+
+TEST(SceneSettings, TheLimitCheckReadsLevelsThroughTheSettings) {
+  LoadedScene scene(studyFile());
+  SceneSettings settings(scene.host, scene.plugins);
+  EXPECT_NO_THROW(checkRenderLimits(scene.host.scene(), settings, "study"));
+  settings.set("light.Lamp.level=" + std::to_string(kMaxSamplingLevel + 1));
+  EXPECT_THROW(checkRenderLimits(scene.host.scene(), settings, "study"),
+               RenderLimitError);
+}
+
+// A panel whose label the host no longer knows (as if the module renamed
+// it) must stop the reading, not switch the limit off.
+TEST(SceneSettings, ASettingWhoseLabelIsUnknownCannotBeReadAndSaysSo) {
+  LoadedScene scene(studyFile());
+  for (std::string_view key : {"level", "area_shadow", "size"}) {
+    SCOPED_TRACE(key);
+    std::vector<ControlName> names(moduleControlNames().begin(),
+                                   moduleControlNames().end());
+    auto renamed = std::find_if(names.begin(), names.end(),
+                                [&](auto &n) { return n.key == key; });
+    ASSERT_NE(renamed, names.end());
+    renamed->label = "a label of another version";
+    SceneSettings settings(scene.host, scene.plugins, names);
+    try {
+      checkRenderLimits(scene.host.scene(), settings, "study");
+      ADD_FAILURE() << "the limit check passed";
+    } catch (const SettingError &e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("light.Lamp." +
+                                                 std::string(key) + ": "));
+    }
   }
 }
 
