@@ -24,11 +24,15 @@ struct Item {
   // The model file an Import block brought it from; empty when none did.
   // Saving writes the Import again rather than the item's geometry.
   std::string importedFrom;
+
+  friend bool operator==(const Item &, const Item &) = default;
 };
 
 // A bone; its parent is its object unless set otherwise.
 struct Bone : Item {
   LWItemID object = LWITEM_NULL;
+
+  friend bool operator==(const Bone &, const Bone &) = default;
 };
 
 // One polygon: indices into its mesh's points and an index into the
@@ -36,12 +40,16 @@ struct Bone : Item {
 struct Polygon {
   std::vector<int> vertices;
   int surface = 0;
+
+  friend bool operator==(const Polygon &, const Polygon &) = default;
 };
 
 // Geometry in object coordinates.
 struct Mesh {
   std::vector<Vec3> points;
   std::vector<Polygon> polygons;
+
+  friend bool operator==(const Mesh &, const Mesh &) = default;
 };
 
 struct Object : Item {
@@ -63,6 +71,8 @@ struct Object : Item {
     return std::find(excludedLights.begin(), excludedLights.end(), light) !=
            excludedLights.end();
   }
+
+  friend bool operator==(const Object &, const Object &) = default;
 };
 
 struct Light : Item {
@@ -77,10 +87,14 @@ struct Light : Item {
   int shadowType = LWLSHAD_RAYTRACE;     // LWLSHAD_*
   Vec3 shadowColor{};
   unsigned flags = 0; // LWLFL_*
+
+  friend bool operator==(const Light &, const Light &) = default;
 };
 
 struct Camera : Item {
   double zoomFactor = 3.2;
+
+  friend bool operator==(const Camera &, const Camera &) = default;
 };
 
 } // namespace umbrafold::host

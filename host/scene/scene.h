@@ -29,6 +29,8 @@ struct Fog {
   double minDist = 0, maxDist = 1;
   double minAmt = 0, maxAmt = 1;
   Vec3 color{0.5, 0.5, 0.5};
+
+  friend bool operator==(const Fog &, const Fog &) = default;
 };
 
 // An Import block as the scene file gave it, for saving it again.
@@ -36,6 +38,16 @@ struct SceneImport {
   std::string file; // absolute
   bool cameras = true;
   bool lights = true;
+
+  friend bool operator==(const SceneImport &, const SceneImport &) = default;
+};
+
+// Each item's address by where it stands in its type's deque. Made from
+// the items themselves, so it plays no part when scenes are compared.
+template <class T> struct ItemAddresses : std::vector<T *> {
+  friend bool operator==(const ItemAddresses &, const ItemAddresses &) {
+    return true;
+  }
 };
 
 class Scene {
@@ -129,6 +141,10 @@ public:
   // changed) when an ID would be held twice or would change an item's type.
   bool renumberItems(const std::map<LWItemID, LWItemID> &newIds);
 
+  // Two scenes are equal when every setting, surface and item is, down to
+  // item IDs and the chosen render camera.
+  friend bool operator==(const Scene &, const Scene &) = default;
+
   // The camera that renders: the one chosen, else the first; 0 for none.
   LWItemID renderCamera() const;
   // Chooses the render camera; 0 or an unknown ID falls back to the first.
@@ -155,10 +171,10 @@ private:
   // Each item's address by where it stands in its deque: items are looked
   // up by ID for every pixel, and a deque's own indexing costs several
   // times as much. Checked against the ID, so a lookup never trusts them.
-  std::vector<Object *> objectAt_;
-  std::vector<Light *> lightAt_;
-  std::vector<Camera *> cameraAt_;
-  std::vector<Bone *> boneAt_;
+  ItemAddresses<Object> objectAt_;
+  ItemAddresses<Light> lightAt_;
+  ItemAddresses<Camera> cameraAt_;
+  ItemAddresses<Bone> boneAt_;
 };
 
 } // namespace umbrafold::host

@@ -16,6 +16,9 @@ namespace umbrafold::host {
 struct SurfaceShader {
   const LWShaderHandler *handler = nullptr;
   LWInstance instance = nullptr;
+
+  friend bool operator==(const SurfaceShader &,
+                         const SurfaceShader &) = default;
 };
 
 struct Surface {
@@ -37,6 +40,8 @@ struct Surface {
   int refractionOptions = 1;
   std::string reflectionImage, refractionImage; // image names; empty: none
   std::vector<SurfaceShader> shaders;
+
+  friend bool operator==(const Surface &, const Surface &) = default;
 };
 
 } // namespace umbrafold::host

@@ -21,6 +21,8 @@ struct TransformKey {
   Vec3 scale{1, 1, 1};
   Vec3 pivot{};
   Vec3 pivotRotation{}; // heading, pitch, bank; reported, not applied
+
+  friend bool operator==(const TransformKey &, const TransformKey &) = default;
 };
 
 // An item's motion: keys sorted by time, interpolated linearly, held before
@@ -31,6 +33,8 @@ struct Transform {
   // Inserts a key in time order; a key at the same time is replaced.
   void setKey(const TransformKey &key);
   TransformKey at(double time) const;
+
+  friend bool operator==(const Transform &, const Transform &) = default;
 };
 
 // Maps points of one coordinate system into another: linear * p + offset.

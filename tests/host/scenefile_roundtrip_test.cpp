@@ -4,6 +4,7 @@
 // the installed importer.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,108 +114,22 @@ void buildFullScene(Scene &scene) {
   scene.setParent(loose->id, LWITEM_NULL);
 }
 
-void expectSameItem(const Item &a, const Item &b) {
-  EXPECT_EQ(a.id, b.id);
-  EXPECT_EQ(a.name, b.name);
-  EXPECT_EQ(a.parent, b.parent) << a.name;
-  ASSERT_EQ(a.motion.keys.size(), b.motion.keys.size()) << a.name;
-  for (size_t i = 0; i < a.motion.keys.size(); ++i) {
-    const TransformKey &x = a.motion.keys[i], &y = b.motion.keys[i];
-    EXPECT_EQ(x.time, y.time);
-    EXPECT_EQ(x.position, y.position);
-    EXPECT_EQ(x.rotation, y.rotation);
-    EXPECT_EQ(x.scale, y.scale);
-    EXPECT_EQ(x.pivot, y.pivot);
-    EXPECT_EQ(x.pivotRotation, y.pivotRotation);
-  }
+// Compares whole values, so that a field the writer or the reader forgets
+// cannot pass; each surface and item apart first, to name what differs.
+template <class T>
+void expectSameEach(const std::deque<T> &a, const std::deque<T> &b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(a[i] == b[i]) << a[i].name << " differs";
 }
 
 void expectSameScene(const Scene &a, const Scene &b) {
-  EXPECT_EQ(a.name, b.name);
-  EXPECT_EQ(a.frameWidth, b.frameWidth);
-  EXPECT_EQ(a.frameHeight, b.frameHeight);
-  EXPECT_EQ(a.pixelAspect, b.pixelAspect);
-  EXPECT_EQ(a.framesPerSecond, b.framesPerSecond);
-  EXPECT_EQ(a.frameStart, b.frameStart);
-  EXPECT_EQ(a.frameEnd, b.frameEnd);
-  EXPECT_EQ(a.recursionDepth, b.recursionDepth);
-  EXPECT_EQ(a.antialiasing, b.antialiasing);
-  EXPECT_EQ(a.ambientColor, b.ambientColor);
-  EXPECT_EQ(a.ambientIntensity, b.ambientIntensity);
-  EXPECT_EQ(a.fog.type, b.fog.type);
-  EXPECT_EQ(a.fog.minDist, b.fog.minDist);
-  EXPECT_EQ(a.fog.maxDist, b.fog.maxDist);
-  EXPECT_EQ(a.fog.minAmt, b.fog.minAmt);
-  EXPECT_EQ(a.fog.maxAmt, b.fog.maxAmt);
-  EXPECT_EQ(a.fog.color, b.fog.color);
-  EXPECT_EQ(a.renderCamera(), b.renderCamera());
-
-  ASSERT_EQ(a.surfaces().size(), b.surfaces().size());
-  for (size_t i = 0; i < a.surfaces().size(); ++i) {
-    const Surface &x = a.surfaces()[i], &y = b.surfaces()[i];
-    EXPECT_EQ(x.name, y.name);
-    EXPECT_EQ(x.color, y.color);
-    EXPECT_EQ(x.luminosity, y.luminosity);
-    EXPECT_EQ(x.diffuse, y.diffuse);
-    EXPECT_EQ(x.specular, y.specular);
-    EXPECT_EQ(x.glossiness, y.glossiness);
-    EXPECT_EQ(x.mirror, y.mirror);
-    EXPECT_EQ(x.transparency, y.transparency);
-    EXPECT_EQ(x.refractiveIndex, y.refractiveIndex);
-    EXPECT_EQ(x.colorHighlights, y.colorHighlights);
-    EXPECT_EQ(x.colorFilter, y.colorFilter);
-    EXPECT_EQ(x.smoothing, y.smoothing);
-    EXPECT_EQ(x.reflectionOptions, y.reflectionOptions);
-    EXPECT_EQ(x.refractionOptions, y.refractionOptions);
-    EXPECT_EQ(x.reflectionImage, y.reflectionImage);
-    EXPECT_EQ(x.refractionImage, y.refractionImage);
-  }
-
-  ASSERT_EQ(a.cameras().size(), b.cameras().size());
-  for (size_t i = 0; i < a.cameras().size(); ++i) {
-    expectSameItem(a.cameras()[i], b.cameras()[i]);
-    EXPECT_EQ(a.cameras()[i].zoomFactor, b.cameras()[i].zoomFactor);
-  }
-  ASSERT_EQ(a.lights().size(), b.lights().size());
-  for (size_t i = 0; i < a.lights().size(); ++i) {
-    const Light &x = a.lights()[i], &y = b.lights()[i];
-    expectSameItem(x, y);
-    EXPECT_EQ(x.lightType, y.lightType);
-    EXPECT_EQ(x.color, y.color);
-    EXPECT_EQ(x.intensity, y.intensity);
-    EXPECT_EQ(x.falloff, y.falloff);
-    EXPECT_EQ(x.range, y.range);
-    EXPECT_EQ(x.coneAngle, y.coneAngle);
-    EXPECT_EQ(x.edgeAngle, y.edgeAngle);
-    EXPECT_EQ(x.projectionImage, y.projectionImage);
-    EXPECT_EQ(x.shadowType, y.shadowType);
-    EXPECT_EQ(x.shadowColor, y.shadowColor);
-    EXPECT_EQ(x.flags, y.flags);
-  }
-  ASSERT_EQ(a.objects().size(), b.objects().size());
-  for (size_t i = 0; i < a.objects().size(); ++i) {
-    const Object &x = a.objects()[i], &y = b.objects()[i];
-    expectSameItem(x, y);
-    EXPECT_EQ(x.fileName, y.fileName);
-    EXPECT_EQ(x.bones, y.bones);
-    EXPECT_EQ(x.shadowOptions, y.shadowOptions);
-    EXPECT_EQ(x.flags, y.flags);
-    EXPECT_EQ(x.fogLevel, y.fogLevel);
-    EXPECT_EQ(x.excludedLights, y.excludedLights);
-    EXPECT_EQ(x.surfaceNames, y.surfaceNames);
-    EXPECT_EQ(x.mesh.points, y.mesh.points);
-    ASSERT_EQ(x.mesh.polygons.size(), y.mesh.polygons.size());
-    for (size_t p = 0; p < x.mesh.polygons.size(); ++p) {
-      EXPECT_EQ(x.mesh.polygons[p].vertices, y.mesh.polygons[p].vertices);
-      EXPECT_EQ(x.mesh.polygons[p].surface, y.mesh.polygons[p].surface);
-    }
-    EXPECT_EQ(x.weightMaps, y.weightMaps);
-  }
-  ASSERT_EQ(a.bones().size(), b.bones().size());
-  for (size_t i = 0; i < a.bones().size(); ++i) {
-    expectSameItem(a.bones()[i], b.bones()[i]);
-    EXPECT_EQ(a.bones()[i].object, b.bones()[i].object);
-  }
+  expectSameEach(a.surfaces(), b.surfaces());
+  expectSameEach(a.cameras(), b.cameras());
+  expectSameEach(a.lights(), b.lights());
+  expectSameEach(a.objects(), b.objects());
+  expectSameEach(a.bones(), b.bones());
+  EXPECT_TRUE(a == b) << "the scenes' settings differ";
 }
 
 class SceneFileModel : public testing::TestWithParam<IoMode> {
@@ -253,8 +168,9 @@ TEST_P(SceneFileModel, EveryFieldSurvivesSaveAndLoad) {
   EXPECT_EQ(report.mode, GetParam());
   EXPECT_EQ(report.version, kSceneFileVersion);
   EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
-  expectSameScene(original, loaded);
   EXPECT_EQ(loaded.fileName, file.string());
+  loaded.fileName = original.fileName; // where it came from, not what it holds
+  expectSameScene(original, loaded);
 
   // Saving the loaded scene gives the same file again.
   EXPECT_EQ(sceneFileBytes(GetParam(), loaded, plugins),
