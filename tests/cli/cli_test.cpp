@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,18 @@ TEST(Cli, CorruptPluginBlockRendersWithAWarning) {
                                           "{ Data\n      \"x\" 9"));
   const ToolRun run = umbrafold({"render", scene, "-o", dir.file("out.png")});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("warning"), std::string::npos) << run.output;
+  // The warning names the file, the line of the damaged block and the
+  // plug-in; the filter keeps its defaults, whose lights cast no area
+  // shadows, so the render casts no shadow ray.
+  for (const std::string &expected :
+       {"umbrafold: warning: " + scene +
+            ": line 64: plug-in "
+            "\"Mav_Umbrafold:Render\" left part "
+            "of its stored data unread",
+        std::string("the area shadow of every light is off"),
+        std::string(" 0 shadow rays")})
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n"
+                                                            << run.output;
   EXPECT_TRUE(fs::exists(dir.file("out.png")));
 }
 
@@ -315,6 +327,38 @@ TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Mrays/s"), std::string::npos);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4);
+
+  // Level, threads, frame ms, pass ms, share, rays, Mrays/s; the study's
+  // one area light casts n x n rays at every recorded pixel, so level 2
+  // casts four times the rays of level 1.
+  struct Row {
+    int level = 0, threads = 0;
+    double frameMs = 0, passMs = 0, share = 0, mrays = 0;
+    unsigned long long rays = 0;
+  };
+  std::vector<Row> rows;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    Row r;
+    if (std::sscanf(line.c_str(), "%d %d %lf %lf %lf%% %llu %lf", &r.level,
+                    &r.threads, &r.frameMs, &r.passMs, &r.share, &r.rays,
+                    &r.mrays) == 7)
+      rows.push_back(r);
+  }
+  ASSERT_EQ(rows.size(), 2u) << run.output;
+  for (int i = 0; i < 2; ++i) {
+    const Row &r = rows[i];
+    SCOPED_TRACE(r.level);
+    EXPECT_EQ(r.level, i + 1);
+    EXPECT_EQ(r.threads, 1);
+    EXPECT_GT(r.passMs, 0.0);
+    EXPECT_GE(r.frameMs, r.passMs);
+    EXPECT_NEAR(r.share, 100 * r.passMs / r.frameMs, 1.0);
+    EXPECT_GT(r.rays, 0u);
+    EXPECT_NEAR(r.mrays, double(r.rays) / r.passMs / 1e3,
+                0.02 * r.mrays + 0.01);
+  }
+  EXPECT_EQ(rows[1].rays, 4 * rows[0].rays);
 }
 
 } // namespace

@@ -118,11 +118,19 @@ TEST_F(Estimator, DistantLightCountsAnyBlocker) {
 }
 
 TEST_F(Estimator, DecayWeighsFarBlockersLess) {
+  // A blocker at distance h darkens by exp(-h / decay distance): hits and
+  // distances apart, so that neither can stand in for the other.
+  struct Case {
+    double hit, decayDistance;
+  };
   addSun();
   settings(kSun).decay = 1;
-  settings(kSun).decayDistance = 1.0;
-  blockAt(1.0);
-  expectGrey(estimate(), 1.0 - std::exp(-1.0));
+  for (const Case c : {Case{1.0, 2.0}, Case{3.0, 1.5}, Case{0.5, 4.0}}) {
+    SCOPED_TRACE(::testing::Message() << c.hit << " m, " << c.decayDistance);
+    settings(kSun).decayDistance = c.decayDistance;
+    blockAt(c.hit);
+    expectGrey(estimate(), 1.0 - std::exp(-c.hit / c.decayDistance));
+  }
   settings(kSun).decayDistance = 0.0; // switches decay off
   expectGrey(estimate(), 0.0);
 }
