@@ -4,8 +4,9 @@
 //   - the Render filter's pass over the finished frame, as the host runs it,
 //   - the estimator alone, called for every recorded spot (settings lookup,
 //     light evaluation, cache lookups, jitter, callbacks and the rays), and
-//   - the same number of shadow rays cast straight through the ray scene
-//     from the same recorded spots towards the same light square,
+//   - the very rays the pass casts (recorded from it once), cast straight
+//     through the ray scene's distance query, the one the pass's ray
+//     function answers with, and through that ray function itself,
 // and prints shadow rays per second for each and how much time per ray the
 // first two add to the bare rays.
 //
@@ -25,6 +26,7 @@
 #include "host/render/ray_context.h"
 #include "host/render/ray_functions.h"
 #include "host/render/render_world.h"
+#include "pass_rays.h"
 #include "shadow/area_shadow_estimator.h"
 #include "shadow/item_param_cache.h"
 
@@ -38,6 +40,7 @@ struct Setup {
   std::unique_ptr<host::RenderWorld> world;
   long long composedPixels = 0;
   int level;
+  bench::PassRays rays; // the pass's own shadow rays
 
   explicit Setup(int samplingLevel)
       : study(320, 240, settings(samplingLevel)), level(samplingLevel) {
@@ -49,13 +52,14 @@ struct Setup {
     const StInfo *st = study.record();
     for (int i = 0; i < st->width * st->height; ++i)
       composedPixels += st->buff1[i] != LWITEM_NULL;
+    rays = bench::recordPassRays(*world, study.filter().pixelFilter(), frame);
   }
   static testing::StudySettings settings(int level) {
     testing::StudySettings s;
     s.level = level;
     return s;
   }
-  long long raysPerPass() const { return composedPixels * level * level; }
+  long long raysPerPass() const { return (long long)rays.size(); }
 };
 
 Setup *setup = nullptr;
@@ -71,48 +75,24 @@ void areaShadowPass(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * setup->raysPerPass());
 }
 
-// The rays alone: from every recorded spot, n x n jittered rays towards a
-// square of the light's size facing the spot, cast with the host's ray
-// query, on one thread.
+// The rays alone: the pass's own, cast on one thread through the ray
+// scene's distance query or through the host's ray function around it.
 void bareShadowRays(benchmark::State &state) {
   const bool viaHost = state.range(0);
   host::ScopedRayContext context({setup->world.get(), 0, 0, 0});
-  const StInfo *st = setup->study.record();
-  const host::Vec3 light{0, host::ShadowStudy::kLightHeight, 0};
-  const int n = setup->level;
-  const double half = 0.5;
-  uint32_t seed = 1;
-  auto next = [&seed] {
-    seed = seed * 1566083941u + 1u;
-    return seed * (1.0 / 4294967296.0);
-  };
+  const bench::PassRays &rays = setup->rays;
   for (auto _ : state) {
     long long blocked = 0;
-    for (int i = 0; i < st->width * st->height; ++i) {
-      if (st->buff1[i] == LWITEM_NULL)
-        continue;
-      const host::Vec3 p{st->buff2[i].x, st->buff2[i].y, st->buff2[i].z};
-      const host::Vec3 axis = host::normalized(light - p);
-      const host::Vec3 u =
-          host::normalized({axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
-      const host::Vec3 v = host::normalized(host::cross(axis, u));
-      for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b) {
-          const double du = 2 * (a + next()) / n - 1;
-          const double dv = 2 * (b + next()) / n - 1;
-          const host::Vec3 sample = light + u * (du * half) + v * (dv * half);
-          const host::Vec3 d = sample - p;
-          const double distance = host::length(d);
-          if (viaHost) {
-            const host::Vec3 dir = d * (1 / distance);
-            const double pos[3] = {p.x, p.y, p.z},
-                         dd[3] = {dir.x, dir.y, dir.z};
-            blocked += host::hostRayCast(pos, dd) >= 0;
-          } else {
-            blocked +=
-                setup->world->intersect(p, d * (1 / distance), distance).hit();
-          }
-        }
+    for (size_t i = 0; i < rays.size(); ++i) {
+      const host::Vec3 &origin = rays.origins[i],
+                       &direction = rays.directions[i];
+      if (viaHost) {
+        const double pos[3] = {origin.x, origin.y, origin.z},
+                     dir[3] = {direction.x, direction.y, direction.z};
+        blocked += host::hostRayCast(pos, dir) >= 0;
+      } else {
+        blocked += setup->world->distance(origin, direction) >= 0;
+      }
     }
     benchmark::DoNotOptimize(blocked);
   }

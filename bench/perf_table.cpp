@@ -42,13 +42,14 @@
 #include "host/settings/scene_settings.h"
 #include "module/host_services.h"
 #include "module/render_memory.h"
-#include "shadow/jitter.h"
+#include "pass_rays.h"
 
 namespace {
 
 using namespace umbrafold::host;
-using umbrafold::AnimationJitter;
 using umbrafold::StInfo;
+using umbrafold::bench::PassRays;
+using umbrafold::bench::recordPassRays;
 
 const std::string kSource = UMBRAFOLD_SOURCE_DIR;
 const std::string kCubes = kSource + "/bench/cubes.scene";
@@ -125,21 +126,11 @@ void useNoiseRadius(SceneSettings &settings) {
 
 // ---- A loaded scene, shaded once --------------------------------------------
 
-struct AreaLight {
-  Vec3 position;
-  bool distant = false;
-  Vec3 forward;
-  double size = 1.0;
-  int level = 6;
-};
-
 class Prepared {
 public:
   Prepared(const std::string &path, int level) : loaded_(path, modulePath) {
     SceneSettings settings(loaded_.host(), loaded_.plugins());
-    for (const SettingLine &line : settings.list())
-      if (line.key.starts_with("light.") && line.key.ends_with(".level"))
-        settings.set(line.key + "=" + std::to_string(level));
+    settings.setSamplingLevel(level);
     useNoiseRadius(settings);
     const int frame = loaded_.scene().frameStart;
     // A whole render first: the Render filter's init publishes it to the
@@ -159,12 +150,15 @@ public:
       else if (f->serverName() == kNoisePass)
         noisePass_ = f->pixelFilter();
     }
-    lights_ = areaLights(settings);
+    rays_ = raysByTile(recordPassRays(*world_, areaPass_, shaded_));
   }
 
   RenderWorld &world() { return *world_; }
   const Frame &shaded() const { return shaded_; }
-  const std::vector<AreaLight> &lights() const { return lights_; }
+  // The pass's shadow rays, tile by tile in the order a render lays its
+  // tiles; the rays of tile t are tileRays()[t] .. tileRays()[t + 1] - 1.
+  const PassRays &rays() const { return rays_; }
+  const std::vector<size_t> &tileRays() const { return tileRays_; }
   bool hasNoisePass() const { return noisePass_.handler != nullptr; }
 
   // The Render filter's pass over a copy of the shaded frame; settings may
@@ -184,37 +178,36 @@ public:
   }
 
 private:
-  std::vector<AreaLight> areaLights(const SceneSettings &settings) {
-    std::vector<AreaLight> lights;
-    auto value = [&](const std::string &key) -> std::string {
-      for (const SettingLine &line : settings.list())
-        if (line.key == key)
-          return line.value;
-      return "";
-    };
-    for (const Light &light : loaded_.scene().lights()) {
-      const std::string key = "light." + light.name + ".";
-      if (value(key + "area_shadow") != "on")
-        continue;
-      const RenderLight *r = world_->light(light.id);
-      if (!r)
-        continue;
-      AreaLight a;
-      a.position = r->position;
-      a.distant = r->type == LWLIGHT_DISTANT;
-      a.forward = r->forward;
-      a.size = std::stod(value(key + "size"));
-      a.level = std::stoi(value(key + "level"));
-      lights.push_back(a);
+  // The rays ordered by the tile of their pixel, each tile's in the order
+  // they were cast, with where each tile's rays start.
+  PassRays raysByTile(const PassRays &cast) {
+    const int tile = RenderSettings{}.tileSize;
+    const int columns = (shaded_.width + tile - 1) / tile;
+    const int rows = (shaded_.height + tile - 1) / tile;
+    std::vector<std::vector<size_t>> byTile(size_t(columns) * rows);
+    for (size_t i = 0; i < cast.size(); ++i)
+      byTile[size_t(cast.y[i] / tile) * columns + cast.x[i] / tile].push_back(
+          i);
+    PassRays sorted;
+    for (const std::vector<size_t> &rays : byTile) {
+      tileRays_.push_back(sorted.size());
+      for (size_t i : rays) {
+        sorted.origins.push_back(cast.origins[i]);
+        sorted.directions.push_back(cast.directions[i]);
+        sorted.x.push_back(cast.x[i]);
+        sorted.y.push_back(cast.y[i]);
+      }
     }
-    return lights;
+    tileRays_.push_back(sorted.size());
+    return sorted;
   }
 
   cli::CommandScene loaded_;
   Frame shaded_;
   std::unique_ptr<RenderWorld> world_;
   PixelFilter areaPass_{}, noisePass_{};
-  std::vector<AreaLight> lights_;
+  PassRays rays_;
+  std::vector<size_t> tileRays_;
 };
 
 // ---- The pass's rays, cast bare ---------------------------------------------
@@ -223,51 +216,18 @@ struct Rays {
   std::vector<Vec3> origins, directions;
 };
 
-// A rectangle of pixels, x0 <= x < x1 and y0 <= y < y1.
-struct PixelRect {
-  int x0 = 0, y0 = 0, x1 = INT32_MAX, y1 = INT32_MAX;
-};
-
-// Every shadow ray the pass casts in the rectangle, built as the estimator
-// builds them (the light square facing the spot, the same jitter), handed to
-// cast.
+// Hands cast the shadow rays the pass casts in tiles first .. last (all of
+// them by default), as the estimator built them; returns how many.
 template <class Cast>
-long long forEachShadowRay(Prepared &p, const Cast &cast,
-                           const PixelRect &rect = {}) {
-  const StInfo *st = umbrafold::getStInfo(false);
-  long long rays = 0;
-  if (!st)
-    return 0;
-  for (int y = std::max(0, rect.y0); y < std::min(st->height, rect.y1); ++y)
-    for (int x = std::max(0, rect.x0); x < std::min(st->width, rect.x1); ++x) {
-      const int i = st->index(x, y);
-      if (st->buff1[i] == LWITEM_NULL)
-        continue;
-      const Vec3 spot{st->buff2[i].x, st->buff2[i].y, st->buff2[i].z};
-      for (const AreaLight &light : p.lights()) {
-        const int n = light.size > 0 && light.level >= 1 ? light.level : 1;
-        const Vec3 axis = light.distant ? normalized(Vec3{} - light.forward)
-                                        : normalized(light.position - spot);
-        const Vec3 u =
-            normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
-        const Vec3 v = normalized(cross(axis, u));
-        const Vec3 edgeU = u * (light.size * 0.5),
-                   edgeV = v * (light.size * 0.5);
-        AnimationJitter jitter(x, y);
-        for (int a = 0; a < n; ++a)
-          for (int b = 0; b < n; ++b) {
-            const double d1 = jitter.next(), d2 = jitter.next();
-            const double s = 2.0 * (b + d2) / n - 1.0;
-            const double t = 2.0 * (a + d1) / n - 1.0;
-            const Vec3 towards =
-                light.distant ? axis + edgeU * t + edgeV * s
-                              : light.position + edgeU * t + edgeV * s - spot;
-            cast(spot, normalized(towards));
-            ++rays;
-          }
-      }
-    }
-  return rays;
+long long forEachShadowRay(Prepared &p, const Cast &cast, long first = 0,
+                           long last = -1) {
+  const std::vector<size_t> &starts = p.tileRays();
+  if (last < 0)
+    last = long(starts.size()) - 2;
+  const PassRays &rays = p.rays();
+  for (size_t i = starts[first]; i < starts[last + 1]; ++i)
+    cast(rays.origins[i], rays.directions[i]);
+  return (long long)(starts[last + 1] - starts[first]);
 }
 
 // ---- Figures
@@ -323,10 +283,6 @@ void passAgainstBareRays(Prepared &p, const std::string &scene,
   const int columns = (p.shaded().width + tile - 1) / tile;
   const int rows = (p.shaded().height + tile - 1) / tile;
   const long tiles = long(columns) * rows;
-  auto tileRect = [&](long t) {
-    const int x0 = int(t % columns) * tile, y0 = int(t / columns) * tile;
-    return PixelRect{x0, y0, x0 + tile, y0 + tile};
-  };
   for (int i = 0; i < o.repeat; ++i) {
     long long blocked = 0;
     Timing bare;
@@ -335,13 +291,12 @@ void passAgainstBareRays(Prepared &p, const std::string &scene,
         [&](long finished) {
           const long last = finished - 1;
           if (last % 2 == 0)
-            for (long t = last; t <= std::min(last + 1, tiles - 1); ++t)
-              forEachShadowRay(
-                  p,
-                  [&](const Vec3 &origin, const Vec3 &d) {
-                    blocked += p.world().distance(origin, d) >= 0;
-                  },
-                  tileRect(t));
+            forEachShadowRay(
+                p,
+                [&](const Vec3 &origin, const Vec3 &d) {
+                  blocked += p.world().distance(origin, d) >= 0;
+                },
+                last, std::min(last + 1, tiles - 1));
         },
         &bare);
     if (blocked < 0)
@@ -574,14 +529,9 @@ void threadScaling(const std::string &path, const std::string &scene,
                    const Options &o) {
   cli::CommandScene loaded(path, modulePath);
   SceneSettings settings(loaded.host(), loaded.plugins());
-  std::vector<std::string> levelKeys;
-  for (const SettingLine &line : settings.list())
-    if (line.key.starts_with("light.") && line.key.ends_with(".level"))
-      levelKeys.push_back(line.key);
   useNoiseRadius(settings);
   for (int level : {1, 6, 8}) {
-    for (const std::string &key : levelKeys)
-      settings.set(key + "=" + std::to_string(level));
+    settings.setSamplingLevel(level);
     Renderer one(loaded.host(), loaded.plugins(), RenderSettings{1});
     Renderer two(loaded.host(), loaded.plugins(), RenderSettings{2});
     const int frame = loaded.scene().frameStart;
