@@ -7,6 +7,7 @@
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
+#include "host/cli/module_path.h"
 #include "host/cli/panel_lines.h"
 #include "host/cli/panel_targets.h"
 #include "host/panels/instance_panels.h"
@@ -46,7 +47,7 @@ struct PanelOptions {
   std::string scene, target;
   std::vector<std::string> actions;
   std::optional<std::string> png, output;
-  std::string module = UMBRAFOLD_DEFAULT_MODULE;
+  std::string module = defaultModulePath();
 };
 
 PanelOptions parse(const Args &args) {

@@ -7,6 +7,7 @@
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
+#include "host/cli/module_path.h"
 #include "host/panels/instance_panels.h"
 #include "host/panels/panel_host.h"
 #include "host/panels/value_text.h"
@@ -44,7 +45,7 @@ struct UtilOptions {
   bool noLink = false;
   std::string output;
   std::optional<std::string> png;
-  std::string module = UMBRAFOLD_DEFAULT_MODULE;
+  std::string module = defaultModulePath();
 };
 
 UtilOptions parse(const Args &args) {
