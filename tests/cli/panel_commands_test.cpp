@@ -72,11 +72,7 @@ TEST(PanelCommands, SetWritesTheSameBytesAsBefore) {
       args.push_back(edit);
     const std::string out = dir.file((name + ".scene").c_str());
     args.insert(args.end(), {"-o", out});
-    // Known problem: in AddressSanitizer builds the leak checker's own
-    // tracer crashes at the exit of `set` with two surface edits on the
-    // demo (a damaged thread-local record, not a leak report); until that
-    // is found, these runs check bytes and memory errors, not leaks.
-    const auto run = runTool(args, "ASAN_OPTIONS=detect_leaks=0 ");
+    const auto run = runTool(args);
     ASSERT_EQ(run.status, 0) << line << "\n" << run.output;
     EXPECT_EQ(withSourcePlaceholder(fileBytes(out)),
               fileBytes(refs / (name + ".scene")))
