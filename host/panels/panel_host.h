@@ -49,7 +49,8 @@ public:
   void panelShown(const PanelView &view);
   size_t shownCount() const { return shownCount_; }
   const PanelView &lastShown() const { return lastShown_; }
-  // The files drawn so far.
+  // The files drawn so far, each as "FILE (one pixel per panel pixel; the
+  // panel's 0,0 at X,Y)": where a position read off the drawing lies.
   const std::vector<std::string> &drawings() const { return drawings_; }
 
   // The selected items, in selection order.
