@@ -131,6 +131,8 @@ int run(const UtilOptions &o) {
   for (const LayoutCommands::Record &r : commands.log()) {
     std::printf("%s%s%s\n", r.command.c_str(),
                 r.accepted ? "" : "  # refused: ", r.message.c_str());
+    if (!r.warning.empty())
+      std::fprintf(stderr, "umbrafold: warning: %s\n", r.warning.c_str());
     refused += r.accepted ? 0 : 1;
   }
   if (commands.log().empty())
