@@ -255,17 +255,25 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string didYouMean(std::string_view name, const BlockList &known) {
+std::string didYouMean(std::string_view name,
+                       const std::vector<std::string> &known) {
   std::string best;
   std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
-  for (const LWBlockIdent *i = known.data(); i->token; ++i) {
-    const std::size_t d = editDistance(name, i->token);
+  for (const std::string &candidate : known) {
+    const std::size_t d = editDistance(name, candidate);
     if (d < bestDistance) {
       bestDistance = d;
-      best = i->token;
+      best = candidate;
     }
   }
   return best.empty() ? "" : " (did you mean \"" + best + "\"?)";
+}
+
+std::string didYouMean(std::string_view name, const BlockList &known) {
+  std::vector<std::string> tokens;
+  for (const LWBlockIdent *i = known.data(); i->token; ++i)
+    tokens.emplace_back(i->token);
+  return didYouMean(name, tokens);
 }
 
 // Blocks that close within the range are reported by name; a block still
@@ -383,13 +391,36 @@ bool BlockReader::readNextFloat(float &value) {
   return api()->readFP(api(), &value, 1) == 1;
 }
 
+namespace {
+
+// The column of the token at `at` when only blanks stand before it on its
+// line; -1 when it follows something else there.
+int lineStartColumn(const std::vector<uint8_t> &bytes, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && bytes[start - 1] != '\n')
+    --start;
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != ' ' && bytes[i] != '\t')
+      return -1;
+  return int(at - start);
+}
+
+} // namespace
+
 void checkTextStructure(const std::vector<uint8_t> &bytes,
                         const std::string &source) {
   struct Open {
     std::string name;
     int line;
+    int column; // -1 when it does not begin its line
   };
   std::vector<Open> open;
+  // A block that a later block, opened inside it, is indented no deeper
+  // than: where a "}" was likely forgotten; with that later block. Of
+  // several, the most deeply nested (then the first) is taken, so that a
+  // file that does not indent its top level still points at the right one.
+  std::optional<std::pair<Open, Open>> leftOpen;
+  std::size_t leftOpenDepth = 0;
   const LineIndex lines(bytes);
   auto fail = [&](std::size_t at, const std::string &what) {
     throw SceneFileError(source + ": line " + std::to_string(lines.lineOf(at)) +
@@ -400,6 +431,16 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
     pos = t.end;
     switch (t.kind) {
     case TokenKind::End:
+      if (!open.empty() && leftOpen)
+        throw SceneFileError(
+            source + ": line " + std::to_string(leftOpen->first.line) +
+            ": block \"" + leftOpen->first.name +
+            "\" is not closed: a \"}\" is missing before line " +
+            std::to_string(leftOpen->second.line) + ", where block \"" +
+            leftOpen->second.name +
+            "\" starts no deeper than it (the file ends inside block \"" +
+            open.back().name + "\" of line " +
+            std::to_string(open.back().line) + ")");
       if (!open.empty())
         fail(t.begin, "the file ends inside block \"" + open.back().name +
                           "\" of line " + std::to_string(open.back().line) +
@@ -410,8 +451,15 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
       return;
     case TokenKind::Open: {
       const Token n = text::scanToken(bytes, pos);
-      open.push_back({isName(n) ? text::tokenText(bytes, n) : std::string(),
-                      lines.lineOf(t.begin)});
+      const Open block{isName(n) ? text::tokenText(bytes, n) : std::string(),
+                       lines.lineOf(t.begin), lineStartColumn(bytes, t.begin)};
+      if ((!leftOpen || open.size() > leftOpenDepth) && !open.empty() &&
+          block.column >= 0 && open.back().column >= block.column &&
+          open.back().line < block.line) {
+        leftOpen = std::pair{open.back(), block};
+        leftOpenDepth = open.size();
+      }
+      open.push_back(block);
       break;
     }
     case TokenKind::Close:
