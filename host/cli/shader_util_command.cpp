@@ -137,6 +137,8 @@ int run(const UtilOptions &o) {
   }
   if (commands.log().empty())
     std::printf("no surface to change\n");
+  for (const std::string &note : panelsOf(host).notes())
+    std::printf("note: %s\n", note.c_str());
   for (const std::string &drawing : panelsOf(host).drawings())
     std::printf("drew %s\n", drawing.c_str());
   if (refused)

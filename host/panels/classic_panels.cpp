@@ -491,11 +491,10 @@ std::string controlPlaces(const ClassicPanel &p) {
   return places;
 }
 
-// A person's click on a control, where the panel leaves clicks to its
-// controls: a switch flips, a choice picks the item under the pointer, a
-// field or list takes the focus (no value changes until one is typed or
-// picked).
-void clickControl(ClassicPanel &p, const PanelAction &a) {
+// A person's click on a control: a switch flips, a choice picks the item
+// under the pointer, a field or list takes the focus (no value changes
+// until one is typed or picked). False when no control is there.
+bool clickControl(ClassicPanel &p, const PanelAction &a) {
   for (ClassicControl &c : p.controls) {
     const ControlView v = viewOf(c);
     if (c.kind == ControlKind::Area || a.x < v.x || a.x >= v.x + v.width ||
@@ -512,19 +511,26 @@ void clickControl(ClassicPanel &p, const PanelAction &a) {
         userChanged(c);
       }
     }
-    return;
+    return true;
   }
-  throw PanelScriptError(
-      "panel action \"" + a.text +
-      "\": no control there (the controls: " + controlPlaces(p) + ")");
+  return false;
 }
 
+std::string noControlThere(const ClassicPanel &p, const PanelAction &a) {
+  return "panel action \"" + a.text +
+         "\": no control there (the controls: " + controlPlaces(p) + ")";
+}
+
+// A click goes to the control under it; elsewhere to the panel's own mouse
+// handling when it traps the mouse (which is noted, since nothing shows of
+// it), else it is refused.
 void click(ClassicPanel &p, LWPanelID id, const PanelAction &a) {
-  if (!trapsMouse(p))
-    return clickControl(p, a);
-  if (!p.onMouse)
-    throw PanelScriptError("panel action \"" + a.text +
-                           "\": the panel takes no clicks");
+  if (clickControl(p, a))
+    return;
+  if (!trapsMouse(p) || !p.onMouse)
+    throw PanelScriptError(noControlThere(p, a));
+  if (PanelHost *host = activePanelHost())
+    host->note(noControlThere(p, a) + "; the panel's mouse handling took it");
   p.onMouse(id, p.userData, MOUSE_LEFT | MOUSE_DOWN, a.x, a.y);
   p.onMouse(id, p.userData, MOUSE_LEFT, a.x, a.y);
 }
@@ -558,6 +564,10 @@ bool play(ClassicPanel &p, LWPanelID id, const PanelScript &script) {
       if (!trapsMouse(p) || !p.onMove)
         throw PanelScriptError("panel action \"" + a.text +
                                "\": the panel does not follow the mouse");
+      if (PanelHost *host = activePanelHost())
+        host->note("panel action \"" + a.text +
+                   "\": only the panel's mouse handling follows a move; "
+                   "no control changes");
       p.onMove(id, p.userData, 0, a.x, a.y);
       break;
     case K::KeyDown:

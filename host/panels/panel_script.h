@@ -8,14 +8,15 @@
 //                     name; percentages in percent
 //   pick NAME         picks the named item in the panel's item list
 //   click X,Y         presses and releases the mouse button at X,Y (panel
-//                     pixels, as the drawing shows them): a panel that
-//                     traps the mouse gets it, else the control there
-//                     takes it as a person's click (a switch flips, a
-//                     choice picks the item under it); a click that
-//                     reaches nothing is refused with the controls' places
+//                     pixels, as the drawing shows them): the control
+//                     there takes it as a person's click (a switch flips,
+//                     a choice picks the item under it); elsewhere the
+//                     panel's own mouse handling gets it, with a note,
+//                     when the panel traps the mouse; else it is refused
+//                     with the controls' places
 //   dclick X,Y        two clicks there at once
-//   move X,Y          moves the mouse there; refused on a panel that does
-//                     not follow the mouse
+//   move X,Y          moves the mouse there (noted); refused on a panel
+//                     that does not follow the mouse
 //   keydown KEY       presses KEY (ctrl, shift, alt, a character, or a key
 //   keyup KEY         code such as 0x1061) and releases it; key KEY does
 //   key KEY           both
