@@ -415,12 +415,17 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
     int column; // -1 when it does not begin its line
   };
   std::vector<Open> open;
-  // A block that a later block, opened inside it, is indented no deeper
-  // than: where a "}" was likely forgotten; with that later block. Of
-  // several, the most deeply nested (then the first) is taken, so that a
-  // file that does not indent its top level still points at the right one.
-  std::optional<std::pair<Open, Open>> leftOpen;
-  std::size_t leftOpenDepth = 0;
+  // Blocks that a later block, opened inside them, is indented no deeper
+  // than, each with that later block and how deep it lies: where a "}" was
+  // likely forgotten. One that the file's end finds closed (by a brace meant
+  // for a block around it) is the one; of several, the most deeply nested,
+  // then the first, so that a file that does not indent its top level
+  // still points at the right one.
+  struct LeftOpen {
+    Open block, next;
+    std::size_t depth;
+  };
+  std::vector<LeftOpen> suspects;
   const LineIndex lines(bytes);
   auto fail = [&](std::size_t at, const std::string &what) {
     throw SceneFileError(source + ": line " + std::to_string(lines.lineOf(at)) +
@@ -431,16 +436,27 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
     pos = t.end;
     switch (t.kind) {
     case TokenKind::End:
-      if (!open.empty() && leftOpen)
-        throw SceneFileError(
-            source + ": line " + std::to_string(leftOpen->first.line) +
-            ": block \"" + leftOpen->first.name +
-            "\" is not closed: a \"}\" is missing before line " +
-            std::to_string(leftOpen->second.line) + ", where block \"" +
-            leftOpen->second.name +
-            "\" starts no deeper than it (the file ends inside block \"" +
-            open.back().name + "\" of line " +
-            std::to_string(open.back().line) + ")");
+      if (!open.empty()) {
+        const LeftOpen *found = nullptr;
+        for (const LeftOpen &s : suspects) {
+          const bool stillOpen =
+              std::any_of(open.begin(), open.end(), [&](const Open &o) {
+                return o.line == s.block.line && o.column == s.block.column;
+              });
+          if (!stillOpen && (!found || s.depth > found->depth))
+            found = &s;
+        }
+        if (found)
+          throw SceneFileError(
+              source + ": line " + std::to_string(found->block.line) +
+              ": block \"" + found->block.name +
+              "\" is not closed: a \"}\" is missing before line " +
+              std::to_string(found->next.line) + ", where block \"" +
+              found->next.name +
+              "\" starts no deeper than it (the file ends inside block \"" +
+              open.back().name + "\" of line " +
+              std::to_string(open.back().line) + ")");
+      }
       if (!open.empty())
         fail(t.begin, "the file ends inside block \"" + open.back().name +
                           "\" of line " + std::to_string(open.back().line) +
@@ -453,12 +469,9 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
       const Token n = text::scanToken(bytes, pos);
       const Open block{isName(n) ? text::tokenText(bytes, n) : std::string(),
                        lines.lineOf(t.begin), lineStartColumn(bytes, t.begin)};
-      if ((!leftOpen || open.size() > leftOpenDepth) && !open.empty() &&
-          block.column >= 0 && open.back().column >= block.column &&
-          open.back().line < block.line) {
-        leftOpen = std::pair{open.back(), block};
-        leftOpenDepth = open.size();
-      }
+      if (!open.empty() && block.column >= 0 &&
+          open.back().column >= block.column && open.back().line < block.line)
+        suspects.push_back({open.back(), block, open.size()});
       open.push_back(block);
       break;
     }
