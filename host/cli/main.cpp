@@ -68,6 +68,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (!std::strcmp(first, "help")) {
+    if (!std::strcmp(argv[2], "help")) { // help on help: the list of commands
+      std::fputs(usage, stdout);
+      return 0;
+    }
     const Command *c = find(argv[2]);
     return c ? c->run({"--help"}) : unknown(argv[2]);
   }

@@ -90,6 +90,8 @@ int run(const PanelOptions &o) {
   const PanelView view =
       openInstancePanel(loaded.host(), instance, parsePanelScript(o.actions));
   printPanel(view);
+  for (const std::string &note : panelsOf(loaded.host()).notes())
+    std::printf("note: %s\n", note.c_str());
   for (const std::string &drawing : panelsOf(loaded.host()).drawings())
     std::printf("drew %s\n", drawing.c_str());
   if (!o.output)

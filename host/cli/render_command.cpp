@@ -1,6 +1,9 @@
 // umbrafold render: renders a scene file, or the built-in demo scene, with
 // the module's plug-ins, and writes the frames as PNG or OpenEXR images.
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +32,8 @@ constexpr char renderHelp[] =
     "                        [--threads N] [--shadows-only]\n"
     "                        [--set KEY=VALUE ...] [--size WxH | --scale S]\n"
     "                        [--level N] [--aa N] [--progress STYLE]\n"
-    "                        [--save SCENE] [--module FILE]\n"
+    "                        [--skip-existing] [--save SCENE]\n"
+    "                        [--module FILE]\n"
     "\n"
     "Renders a scene file (text or binary), or the built-in demo scene when\n"
     "none is given, with the module's shaders and pixel filters.\n"
@@ -57,6 +61,11 @@ constexpr char renderHelp[] =
     "  --progress STYLE  bar (on a terminal, the default there), plain\n"
     "                  (a line every tenth of a frame, the default\n"
     "                  otherwise) or none\n"
+    "  --skip-existing render only the frames whose image is missing or\n"
+    "                  unreadable (also --resume): to go on with a sequence\n"
+    "                  that was stopped. Ctrl-C keeps the frames written so\n"
+    "                  far, leaves no part of the frame in progress, and\n"
+    "                  prints the command that renders the rest\n"
     "  --save SCENE    also write the scene, with the changes above, to\n"
     "                  SCENE (a name ending in .bscene is written in binary\n"
     "                  form)\n"
@@ -82,6 +91,8 @@ struct RenderOptions {
   std::optional<int> level;
   std::optional<int> antialiasing;
   ProgressStyle progress = defaultProgressStyle();
+  bool skipExisting = false;
+  Args arguments; // as given, for the command that renders the rest
 };
 
 constexpr int kMaxFrameSide = 16384;
@@ -127,6 +138,7 @@ ImageKind imageKind(const std::string &path) {
 
 RenderOptions parse(const Args &args) {
   RenderOptions o;
+  o.arguments = args;
   ArgReader in(args);
   while (!in.done()) {
     const std::string &a = in.next();
@@ -141,6 +153,8 @@ RenderOptions parse(const Args &args) {
       o.threads = in.intValue(a, 1);
     else if (a == "--shadows-only")
       o.shadowsOnly = true;
+    else if (a == "--skip-existing" || a == "--resume")
+      o.skipExisting = true;
     else if (a == "--set")
       o.settings.push_back(in.value(a, "KEY=VALUE"));
     else if (a == "--save")
@@ -265,6 +279,97 @@ void applyPreview(const RenderOptions &o, Scene &scene,
     settings.setSamplingLevel(*o.level);
 }
 
+// Raised by SIGINT or SIGTERM while frames render; no new tile begins.
+std::atomic<bool> stopRequested{false};
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+  stopSignal = signal;
+  stopRequested.store(true);
+}
+
+// SIGINT and SIGTERM stop the render, for the life of this object; the
+// handlers before are restored after.
+class StopSignals {
+public:
+  StopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInterrupt_);
+    sigaction(SIGTERM, &action, &oldTerminate_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInterrupt_, nullptr);
+    sigaction(SIGTERM, &oldTerminate_, nullptr);
+  }
+  StopSignals(const StopSignals &) = delete;
+  StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+  struct sigaction oldInterrupt_ {};
+  struct sigaction oldTerminate_ {};
+};
+
+// True when path holds a whole image of the kind: a PNG that reads, an
+// OpenEXR file with its magic number (images are written whole or not at
+// all, so a damaged one is what is left to catch).
+bool wholeImage(const std::string &path, ImageKind kind) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  if (kind == ImageKind::Png) {
+    try {
+      loadImageFile(path);
+      return true;
+    } catch (const ImageFileError &) {
+      return false;
+    }
+  }
+  unsigned char magic[4] = {};
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return false;
+  const size_t n = std::fread(magic, 1, sizeof magic, file);
+  std::fclose(file);
+  return n == 4 && magic[0] == 0x76 && magic[1] == 0x2f && magic[2] == 0x31 &&
+         magic[3] == 0x01 && std::filesystem::file_size(path, error) > 8;
+}
+
+// Frame numbers as ranges: "1-5, 8"; "none" for no frame.
+std::string frameList(const std::vector<int> &frames) {
+  std::string text;
+  for (size_t i = 0; i < frames.size();) {
+    size_t j = i;
+    while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
+      ++j;
+    text += (text.empty() ? "" : ", ") + std::to_string(frames[i]);
+    if (j > i)
+      text += "-" + std::to_string(frames[j]);
+    i = j + 1;
+  }
+  return text.empty() ? "none" : text;
+}
+
+// The command given, with --skip-existing: it renders what is missing.
+std::string restCommand(const Args &arguments) {
+  std::string command = "umbrafold render";
+  bool skipping = false;
+  for (const std::string &a : arguments) {
+    skipping = skipping || a == "--skip-existing" || a == "--resume";
+    const bool plain =
+        !a.empty() &&
+        a.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "0123456789-_./=:,+@") == std::string::npos;
+    std::string quoted = "'";
+    for (char c : a)
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += " " + (plain ? a : quoted + "'");
+  }
+  return skipping ? command : command + " --skip-existing";
+}
+
 class FrameWriter {
 public:
   // With lightFactorPass, an OpenEXR image gets the light factor of a
@@ -274,25 +379,24 @@ public:
       : o_(o), renderer_(renderer), settings_(settings), bar_(bar),
         lightFactorPass_(lightFactorPass) {}
 
-  // Renders and writes one frame; returns the file written.
-  std::string write(int frame, int index, int count) {
-    const std::string path = framePath(o_.output, frame, count > 1);
+  // Renders and writes one frame to path.
+  void write(const std::string &path, int frame, int index, int count) {
     const std::string label =
         "frame " + std::to_string(index + 1) + "/" + std::to_string(count);
     bar_.start(label);
     const Frame image = render(frame);
     if (o_.kind == ImageKind::Png) {
       writePng(path, image.width, image.height, image.rgba);
-      return path;
+      return;
     }
     if (o_.shadowsOnly) { // the image is the light factor
       const auto factor = lightFactor(image);
       writeExr(path, image, &factor);
-      return path;
+      return;
     }
     if (!lightFactorPass_) { // no Render filter: no light factor
       writeExr(path, image);
-      return path;
+      return;
     }
     bar_.start(label + " light factor");
     settings_.set(kShadowsOnly + "=on");
@@ -300,7 +404,6 @@ public:
     settings_.set(kShadowsOnly + "=off");
     const auto factor = lightFactor(shadows);
     writeExr(path, image, &factor);
-    return path;
   }
 
   const RenderTotals &totals() const { return totals_; }
@@ -351,26 +454,52 @@ int run(const RenderOptions &o) {
   if (!out.empty())
     std::filesystem::create_directories(out);
 
-  std::vector<std::string> written;
+  const int frames = last - first + 1;
+  std::vector<int> done; // frame numbers whose image is on disk
+  int rendered = 0;
   RenderTotals totals;
+  StopSignals signals;
   {
-    ProgressBar bar(o.progress, passNames(loaded.plugins()));
+    ProgressBar bar(o.progress, passNames(loaded.plugins()), frames);
     RenderSettings renderSettings;
     renderSettings.threads = o.threads;
     renderSettings.antialiasing = scene.antialiasing;
-    renderSettings.frameProgress = [&bar](int pass, double done) {
-      bar.update(pass, done);
+    renderSettings.frameProgress = [&bar](int pass, double share) {
+      bar.update(pass, share);
     };
+    renderSettings.stop = &stopRequested;
     Renderer renderer(loaded.host(), loaded.plugins(), renderSettings);
     FrameWriter writer(o, renderer, settings, bar, lightFactorPass);
-    const int frames = last - first + 1;
-    for (int i = 0; i < frames; ++i)
-      written.push_back(writer.write(first + i, i, frames));
+    for (int i = 0; i < frames && !stopRequested; ++i) {
+      const std::string path = framePath(o.output, first + i, frames > 1);
+      if (o.skipExisting && wholeImage(path, o.kind)) {
+        bar.skip();
+        std::printf("kept %s (already written)\n", path.c_str());
+      } else {
+        try {
+          writer.write(path, first + i, i, frames);
+        } catch (const RenderStopped &) {
+          break; // the frame in progress is abandoned; nothing was written
+        }
+        bar.frameDone();
+        std::printf("wrote %s\n", path.c_str());
+        ++rendered;
+      }
+      std::fflush(stdout);
+      done.push_back(first + i);
+    }
     totals = writer.totals();
   }
-  for (const std::string &path : written)
-    std::printf("wrote %s\n", path.c_str());
-  printTotals(totals, last - first + 1);
+  if (stopRequested) {
+    std::fprintf(stderr,
+                 "umbrafold render: stopped by %s: frames done: %s of %d-%d; "
+                 "the rest: %s\n",
+                 stopSignal == SIGTERM ? "SIGTERM" : "SIGINT",
+                 frameList(done).c_str(), first, last,
+                 restCommand(o.arguments).c_str());
+    return 128 + (stopSignal ? int(stopSignal) : SIGINT);
+  }
+  printTotals(totals, rendered);
   return 0;
 }
 

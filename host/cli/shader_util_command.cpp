@@ -132,10 +132,14 @@ int run(const UtilOptions &o) {
   for (const LayoutCommands::Record &r : commands.log()) {
     std::printf("%s%s%s\n", r.command.c_str(),
                 r.accepted ? "" : "  # refused: ", r.message.c_str());
+    if (!r.warning.empty())
+      std::fprintf(stderr, "umbrafold: warning: %s\n", r.warning.c_str());
     refused += r.accepted ? 0 : 1;
   }
   if (commands.log().empty())
     std::printf("no surface to change\n");
+  for (const std::string &note : panelsOf(host).notes())
+    std::printf("note: %s\n", note.c_str());
   for (const std::string &drawing : panelsOf(host).drawings())
     std::printf("drew %s\n", drawing.c_str());
   if (refused)

@@ -35,9 +35,10 @@ bool shaderReachesAPolygon(const Scene &scene, const PluginSet &plugins) {
 }
 
 // The area_shadow setting of each light that has one listed.
-std::map<LWItemID, bool> areaShadowSwitches(Host &host, PluginSet &plugins) {
+std::map<LWItemID, bool>
+areaShadowSwitches(Host &host, const std::vector<SettingLine> &lines) {
   std::map<std::string, bool> byKey;
-  for (const SettingLine &line : SceneSettings(host, plugins).list())
+  for (const SettingLine &line : lines)
     if (line.key.starts_with("light.") && line.key.ends_with(kAreaShadowField))
       byKey[line.key] = line.value == kOn;
   std::map<LWItemID, bool> switches;
@@ -47,6 +48,44 @@ std::map<LWItemID, bool> areaShadowSwitches(Host &host, PluginSet &plugins) {
       switches[light.id] = found->second;
   }
   return switches;
+}
+
+// Surfaces that carry the area-shadow shader more than once: every
+// instance records each spot in turn, so the last one decides the render,
+// while a person editing "the" shader reaches the first.
+void warnTwiceAppliedShaders(const Scene &scene, const PluginSet &plugins,
+                             std::vector<ShadowWarning> &warnings) {
+  for (const Surface &surface : scene.surfaces()) {
+    size_t count = 0;
+    for (PluginInstance *shader : plugins.shadersOf(surface))
+      count += shader->serverName() == kShaderServer ? 1 : 0;
+    if (count < 2)
+      continue;
+    const std::string last =
+        "surface." + surfaceKeyName(surface.name, count - 1);
+    warnings.push_back(
+        {"", "",
+         "surface " + quoted(surface.name) +
+             " carries the area-shadow shader " + std::to_string(count) +
+             " times: each one records every spot in turn, so the last (" +
+             last + ".*) decides the render. Remove the extra { Shader \"" +
+             std::string(kShaderServer) + "\" } from its Surface block"});
+  }
+}
+
+// Stored values that the command line would refuse (typed into a panel):
+// the module takes them as they are, and the render shows it.
+void warnRefusedValues(const std::vector<SettingLine> &lines,
+                       const std::string &sceneName,
+                       std::vector<ShadowWarning> &warnings) {
+  for (const SettingLine &line : lines)
+    if (!line.refused.empty())
+      warnings.push_back(
+          {line.key, line.refused,
+           line.key + " = " + line.value + " is stored, but " + line.refused +
+               ": the render may come out wrong (speckled or black). Give it "
+               "a sound value: umbrafold set " +
+               sceneName + " " + line.key + "=VALUE"});
 }
 
 } // namespace
@@ -59,6 +98,7 @@ std::vector<ShadowWarning> areaShadowWarnings(Host &host, PluginSet &plugins,
                                               const ShadowCheckOptions &o) {
   std::vector<ShadowWarning> warnings;
   const Scene &scene = host.scene();
+  const std::vector<SettingLine> lines = SceneSettings(host, plugins).list();
   bool nothingToCompute = false;
   if (!hasRenderFilter(plugins)) {
     warnings.push_back(
@@ -69,7 +109,7 @@ std::vector<ShadowWarning> areaShadowWarnings(Host &host, PluginSet &plugins,
              o.sceneName + " light.NAME.area_shadow=on"});
     nothingToCompute = true;
   } else {
-    const std::map<LWItemID, bool> switches = areaShadowSwitches(host, plugins);
+    const std::map<LWItemID, bool> switches = areaShadowSwitches(host, lines);
     bool anyCasting = false;
     for (const Light &light : scene.lights()) {
       auto on = switches.find(light.id);
@@ -130,6 +170,8 @@ std::vector<ShadowWarning> areaShadowWarnings(Host &host, PluginSet &plugins,
     warnings.push_back({"", "",
                         "--shadows-only: there are no area shadows to "
                         "compute (see above), so the image shows none"});
+  warnTwiceAppliedShaders(scene, plugins, warnings);
+  warnRefusedValues(lines, o.sceneName, warnings);
   return warnings;
 }
 

@@ -1,6 +1,8 @@
-// Why a render would show no area shadows, said before it starts: the
-// causes the host can see in the scene and in the module's settings, each
-// naming the item and the key or block that fixes it. The module's own
+// Why a render would show no area shadows, or wrong ones, said before it
+// starts: the causes the host can see in the scene and in the module's
+// settings (among them a surface carrying the shader twice, and a stored
+// value the command line would refuse), each naming the item and the key
+// or block that fixes it. The module's own
 // behaviour is not changed; this is the host telling what it will do.
 #pragma once
 

@@ -30,12 +30,17 @@
 //
 // Lights (KHR_lights_punctual): directional -> distant, point -> point, spot
 // -> spot with the outer cone as cone angle and outer - inner as soft edge.
-// Point and spot lights fall off with the inverse square of the distance,
-// like glTF's; the nominal falloff distance is glTF's range (1 m without
-// one) and the intensity is the light's glTF intensity (candela) over that
-// distance squared, so that every light lights a point exactly as bright as
-// in glTF. A directional light's intensity is its lux. Both are multiplied by
-// lightIntensityScale. glTF's cut-off at the range is not kept.
+// glTF gives light in photometric units, candela for point and spot lights
+// and lux for directional ones; the host's intensity is the light that
+// falls on a surface facing the light, 1 lighting it fully. An illuminance
+// of 10 lux is taken as intensity 1 (a 40 cd lamp, a household bulb, lights
+// a table 2 m away fully). Point and spot lights fall off with the inverse
+// square of the distance, like glTF's; the nominal falloff distance is
+// glTF's range (1 m without one) and the intensity is the light's candela
+// over that distance squared, over 10: a light of I cd lights a point d
+// metres away with I / (10 d^2). A directional light of E lux has intensity
+// E / 10. lightIntensityScale (intensity per lux) sets that 1/10. glTF's
+// cut-off at the range is not kept.
 #pragma once
 
 #include <span>
@@ -63,7 +68,7 @@ struct GltfImportOptions {
   bool cameras = true;
   bool lights = true;
   // Our light intensity per glTF lux (candela at 1 m for point and spot).
-  double lightIntensityScale = 1.0;
+  double lightIntensityScale = 0.1;
   // Surfaces are named after their materials, made unique within the file
   // ("Paint", "Paint (2)"). A name that the scene already has normally gets
   // the next free number; with reuseSurfaces the scene's surface is used as

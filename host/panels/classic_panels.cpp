@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/panels/panel_drawing.h"
 #include "host/panels/panel_host.h"
 #include "host/panels/tick_clock.h"
 #include "host/panels/value_text.h"
@@ -395,8 +396,16 @@ void userChanged(ClassicControl &c) {
     c.event(&c.api, c.userData);
 }
 
+// A greyed-out control takes no input.
+void requireEnabled(const ClassicControl &c, const PanelAction &a) {
+  if (c.ghosted && !a.evenGreyedOut)
+    throw PanelScriptError("panel action \"" + a.text + "\": \"" + c.label +
+                           "\" is greyed out and takes no input now");
+}
+
 void pickItem(ClassicControl &c, const PanelAction &a,
               const std::string &name) {
+  requireEnabled(c, a);
   // "#N" names an item by its number within its type, for items that share
   // a name.
   const bool byNumber = name.size() > 1 && name[0] == '#';
@@ -419,6 +428,7 @@ void pickItem(ClassicControl &c, const PanelAction &a,
 }
 
 void setControl(ClassicControl &c, const PanelAction &a) {
+  requireEnabled(c, a);
   auto bad = [&](const char *expected) {
     throw PanelScriptError("panel action \"" + a.text + "\": \"" + a.value +
                            "\" is not " + expected);
@@ -447,7 +457,8 @@ void setControl(ClassicControl &c, const PanelAction &a) {
   }
   case ControlKind::Number:
   case ControlKind::Percent: {
-    auto v = parseNumberText(a.value);
+    auto v = c.kind == ControlKind::Percent ? parsePercentText(a.value)
+                                            : parseNumberText(a.value);
     if (!v)
       bad("a number");
     c.floatValue = *v;
@@ -461,11 +472,67 @@ void setControl(ClassicControl &c, const PanelAction &a) {
   userChanged(c);
 }
 
-void click(ClassicPanel &p, LWPanelID id, int x, int y) {
-  if (!p.onMouse || !(p.openFlags & PANF_MOUSETRAP))
+bool trapsMouse(const ClassicPanel &p) {
+  return (p.openFlags & PANF_MOUSETRAP) != 0;
+}
+
+// The controls' places, for a click that reaches none.
+std::string controlPlaces(const ClassicPanel &p) {
+  std::string places;
+  for (const ClassicControl &c : p.controls) {
+    if (c.kind == ControlKind::Area)
+      continue;
+    const ControlView v = viewOf(c);
+    places += (places.empty() ? "\"" : ", \"") + c.label + "\" " +
+              std::to_string(v.x) + "," + std::to_string(v.y) + " to " +
+              std::to_string(v.x + v.width - 1) + "," +
+              std::to_string(v.y + v.height - 1);
+  }
+  return places;
+}
+
+// A person's click on a control: a switch flips, a choice picks the item
+// under the pointer, a field or list takes the focus (no value changes
+// until one is typed or picked). False when no control is there.
+bool clickControl(ClassicPanel &p, const PanelAction &a) {
+  for (ClassicControl &c : p.controls) {
+    const ControlView v = viewOf(c);
+    if (c.kind == ControlKind::Area || a.x < v.x || a.x >= v.x + v.width ||
+        a.y < v.y || a.y >= v.y + v.height)
+      continue;
+    requireEnabled(c, a);
+    if (c.kind == ControlKind::Switch) {
+      c.intValue = c.intValue ? 0 : 1;
+      userChanged(c);
+    } else if (c.kind == ControlKind::Choice) {
+      const int item = choiceItemAt(v, a.x);
+      if (item >= 0) {
+        c.intValue = item;
+        userChanged(c);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string noControlThere(const ClassicPanel &p, const PanelAction &a) {
+  return "panel action \"" + a.text +
+         "\": no control there (the controls: " + controlPlaces(p) + ")";
+}
+
+// A click goes to the control under it; elsewhere to the panel's own mouse
+// handling when it traps the mouse (which is noted, since nothing shows of
+// it), else it is refused.
+void click(ClassicPanel &p, LWPanelID id, const PanelAction &a) {
+  if (clickControl(p, a))
     return;
-  p.onMouse(id, p.userData, MOUSE_LEFT | MOUSE_DOWN, x, y);
-  p.onMouse(id, p.userData, MOUSE_LEFT, x, y);
+  if (!trapsMouse(p) || !p.onMouse)
+    throw PanelScriptError(noControlThere(p, a));
+  if (PanelHost *host = activePanelHost())
+    host->note(noControlThere(p, a) + "; the panel's mouse handling took it");
+  p.onMouse(id, p.userData, MOUSE_LEFT | MOUSE_DOWN, a.x, a.y);
+  p.onMouse(id, p.userData, MOUSE_LEFT, a.x, a.y);
 }
 
 // Plays the script; true when the panel is confirmed.
@@ -487,15 +554,21 @@ bool play(ClassicPanel &p, LWPanelID id, const PanelScript &script) {
       break;
     }
     case K::Click:
-      click(p, id, a.x, a.y);
+      click(p, id, a);
       break;
     case K::DoubleClick:
-      click(p, id, a.x, a.y);
-      click(p, id, a.x, a.y);
+      click(p, id, a);
+      click(p, id, a);
       break;
     case K::Move:
-      if (p.onMove && (p.openFlags & PANF_MOUSETRAP))
-        p.onMove(id, p.userData, 0, a.x, a.y);
+      if (!trapsMouse(p) || !p.onMove)
+        throw PanelScriptError("panel action \"" + a.text +
+                               "\": the panel does not follow the mouse");
+      if (PanelHost *host = activePanelHost())
+        host->note("panel action \"" + a.text +
+                   "\": only the panel's mouse handling follows a move; "
+                   "no control changes");
+      p.onMove(id, p.userData, 0, a.x, a.y);
       break;
     case K::KeyDown:
     case K::Key:

@@ -286,8 +286,11 @@ void setValue(FormPanel &f, FormControl &c, const PanelAction &a) {
     throw PanelScriptError("panel action \"" + a.text + "\": \"" + a.value +
                            "\" is not " + expected);
   };
+  if (!enabled(f, c) && !a.evenGreyedOut)
+    throw PanelScriptError("panel action \"" + a.text + "\": \"" + c.label +
+                           "\" is greyed out and takes no input now");
   if (c.className == kPercentEnv) {
-    const std::optional<double> percent = parseNumberText(a.value);
+    const std::optional<double> percent = parsePercentText(a.value);
     if (!percent)
       bad("a number");
     VariantParam *p = parameterOf(f, c);
@@ -354,8 +357,11 @@ bool play(FormPanel &f, const PanelScript &script) {
     case K::Pick:
       throw PanelScriptError("panel action \"" + a.text +
                              "\": the form has no item list");
-    default:
-      break; // mouse and keys: the form's fields take no clicks here
+    default: // mouse and keys
+      throw PanelScriptError(
+          "panel action \"" + a.text +
+          "\": a form takes no clicks, keys or mouse moves here; set its "
+          "controls by label (set LABEL=VALUE) and show tabs with tab NAME");
     }
   }
   return true;

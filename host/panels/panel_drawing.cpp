@@ -123,14 +123,13 @@ void drawControl(Canvas &c, const ControlView &v, int ox, int oy) {
   const int lx = x + c.text(x, y + kTextDrop, v.label, ink) + 2;
   switch (v.kind) {
   case ControlKind::Choice: {
-    int bx = lx;
+    const std::vector<std::pair<int, int>> spans = choiceItemSpans(v);
     for (size_t i = 0; i < v.choices.size(); ++i) {
-      const int w = Canvas::textWidth(v.choices[i]) + 14;
+      const int bx = ox + spans[i].first, w = spans[i].second - spans[i].first;
       const bool on = int(v.number) == int(i);
       c.fill(bx, y + 1, w - 2, 18,
              on ? (v.enabled ? kSelected : kFieldGhost) : kButton);
       c.text(bx + 6, y + kTextDrop, v.choices[i], on ? kTitleBar : ink);
-      bx += w;
     }
     return;
   }
@@ -165,6 +164,30 @@ void drawGroups(Canvas &c, const PanelView &view, int ox, int oy, int width) {
 
 } // namespace
 
+std::vector<std::pair<int, int>> choiceItemSpans(const ControlView &v) {
+  std::vector<std::pair<int, int>> spans;
+  int bx = v.x + Canvas::textWidth(v.label) + 2;
+  for (const std::string &item : v.choices) {
+    const int w = Canvas::textWidth(item) + 14;
+    spans.emplace_back(bx, bx + w);
+    bx += w;
+  }
+  return spans;
+}
+
+int choiceItemAt(const ControlView &v, int x) {
+  const std::vector<std::pair<int, int>> spans = choiceItemSpans(v);
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (x >= spans[i].first && x < spans[i].second)
+      return int(i);
+  return -1;
+}
+
+PanelOrigin panelOrigin(const PanelView &view) {
+  const int tabs = view.tabs.empty() ? 0 : kTabHeight + 4;
+  return {kPad, kTitleHeight + tabs + kPad};
+}
+
 PanelDrawing drawPanel(const PanelView &view, int scale) {
   const int tabs = view.tabs.empty() ? 0 : kTabHeight + 4;
   int bodyW = view.width, bodyH = view.height;
@@ -191,7 +214,7 @@ PanelDrawing drawPanel(const PanelView &view, int scale) {
   if (!view.tabs.empty())
     c.fill(kPad, kTitleHeight + 4 + kTabHeight, W - 2 * kPad, 1, kButton);
 
-  const int ox = kPad, oy = kTitleHeight + tabs + kPad;
+  const auto [ox, oy] = panelOrigin(view);
   drawGroups(c, view, ox, oy, bodyW);
   for (const ControlView &v : view.controls)
     drawControl(c, v, ox, oy);

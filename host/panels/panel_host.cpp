@@ -65,7 +65,10 @@ void PanelHost::panelShown(const PanelView &view) {
                .string();
   }
   writePanelPng(path, view);
-  drawings_.push_back(path);
+  const PanelOrigin origin = panelOrigin(view);
+  drawings_.push_back(
+      path + " (one pixel per panel pixel; the panel's 0,0 at " +
+      std::to_string(origin.x) + "," + std::to_string(origin.y) + ")");
 }
 
 void PanelHost::select(std::vector<LWItemID> items) {

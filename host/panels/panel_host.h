@@ -49,7 +49,13 @@ public:
   void panelShown(const PanelView &view);
   size_t shownCount() const { return shownCount_; }
   const PanelView &lastShown() const { return lastShown_; }
-  // The files drawn so far.
+  // What actions did that a person would see nothing of (a click that
+  // reaches no control but the panel's own mouse handling), in order.
+  void note(std::string text) { notes_.push_back(std::move(text)); }
+  const std::vector<std::string> &notes() const { return notes_; }
+
+  // The files drawn so far, each as "FILE (one pixel per panel pixel; the
+  // panel's 0,0 at X,Y)": where a position read off the drawing lies.
   const std::vector<std::string> &drawings() const { return drawings_; }
 
   // The selected items, in selection order.
@@ -63,6 +69,7 @@ private:
   PanelView lastShown_;
   std::string drawPath_;
   std::vector<std::string> drawings_;
+  std::vector<std::string> notes_;
   std::vector<LWItemID> selection_; // ends with a null ID
   LWInterfaceInfo interfaceInfo_{};
 };

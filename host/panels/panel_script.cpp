@@ -105,6 +105,13 @@ std::optional<double> parseNumberText(std::string_view text) {
   return value;
 }
 
+std::optional<double> parsePercentText(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.back() == '%')
+    text.remove_suffix(1);
+  return parseNumberText(text);
+}
+
 std::optional<int> parseSwitchText(std::string_view text) {
   text = trim(text);
   for (std::string_view on : {"on", "1", "yes", "true"})

@@ -7,9 +7,16 @@
 //                     off, a choice's item name or index, a listed item's
 //                     name; percentages in percent
 //   pick NAME         picks the named item in the panel's item list
-//   click X,Y         presses and releases the mouse button at X,Y
+//   click X,Y         presses and releases the mouse button at X,Y (panel
+//                     pixels, as the drawing shows them): the control
+//                     there takes it as a person's click (a switch flips,
+//                     a choice picks the item under it); elsewhere the
+//                     panel's own mouse handling gets it, with a note,
+//                     when the panel traps the mouse; else it is refused
+//                     with the controls' places
 //   dclick X,Y        two clicks there at once
-//   move X,Y          moves the mouse there
+//   move X,Y          moves the mouse there (noted); refused on a panel
+//                     that does not follow the mouse
 //   keydown KEY       presses KEY (ctrl, shift, alt, a character, or a key
 //   keyup KEY         code such as 0x1061) and releases it; key KEY does
 //   key KEY           both
@@ -17,7 +24,8 @@
 //   tab NAME          shows a form's tab
 //   ok, cancel        closes the panel, confirmed or cancelled
 //
-// A script that ends without ok or cancel confirms the panel.
+// A script that ends without ok or cancel confirms the panel. A control
+// that is greyed out (ghosted) refuses any value, as it does a person.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +66,9 @@ struct PanelAction {
   int key = 0;
   uint32_t milliseconds = 0;
   std::string text; // the action as written, for messages
+  // Set: also into a greyed-out control. Setting keys do this: they store
+  // a value for when the control is in use, as a scene file may.
+  bool evenGreyedOut = false;
 };
 
 using PanelScript = std::vector<PanelAction>;
@@ -73,6 +84,8 @@ bool labelMatches(std::string_view label, std::string_view controlLabel);
 
 // Values typed for controls; nothing when the text is no such value.
 std::optional<double> parseNumberText(std::string_view text);
+// A percentage as shown ("50 %") or as a plain number of percent.
+std::optional<double> parsePercentText(std::string_view text);
 std::optional<int> parseSwitchText(std::string_view text);
 // The index of the item named text (letter case aside) or given by index.
 std::optional<int> parseChoiceText(std::string_view text,

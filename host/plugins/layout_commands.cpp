@@ -61,14 +61,15 @@ bool LayoutCommands::run(std::string_view command) {
   else if (words->empty())
     record.message = "empty command";
   else
-    record.message = runWords(*words);
+    record.message = runWords(*words, record.warning);
   record.accepted = record.message.empty();
   log_.push_back(std::move(record));
   return log_.back().accepted;
 }
 
 // Runs the command; an empty text when it was done, else why not.
-std::string LayoutCommands::runWords(const std::vector<std::string> &words) {
+std::string LayoutCommands::runWords(const std::vector<std::string> &words,
+                                     std::string &warning) {
   const std::string &verb = words[0];
   auto arguments = [&](size_t n) { return words.size() == n + 1; };
   if (verb == "Surf_SetSurf") {
@@ -99,6 +100,15 @@ std::string LayoutCommands::runWords(const std::vector<std::string> &words) {
                        words[1] + "\"";
     if (!module_ || !module_->hasServer(LWSHADER_HCLASS, words[1]))
       return "no shader \"" + words[1] + "\" is loaded";
+    size_t already = 0;
+    for (PluginInstance *shader : plugins_.shadersOf(*current_))
+      already += shader->serverName() == words[1] ? 1 : 0;
+    if (already > 0)
+      warning = "surface \"" + current_->name + "\" already carries \"" +
+                words[1] + "\": this adds instance " +
+                std::to_string(already + 1) +
+                ", and the last one decides "
+                "the render";
     try {
       plugins_.addShader(module_, words[1], *current_);
     } catch (const PluginError &e) {

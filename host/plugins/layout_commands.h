@@ -6,7 +6,9 @@
 // separated by blanks; a word in double quotes may hold blanks, and a
 // backslash in it takes the next character as it is. A command that is
 // unknown, malformed or names what the scene does not have is refused
-// with a message and changes nothing.
+// with a message and changes nothing. Applying a shader to a surface that
+// already carries one of that server is done, as the module asked, with a
+// warning: the surface then has two instances.
 #pragma once
 
 #include <memory>
@@ -31,6 +33,7 @@ public:
     std::string command;
     bool accepted = false;
     std::string message{}; // why it was refused
+    std::string warning{}; // what an accepted command did that may surprise
   };
 
   // Shaders come from module; plugins receives them.
@@ -50,7 +53,8 @@ public:
 
 private:
   static int evaluate(void *data, const char *command);
-  std::string runWords(const std::vector<std::string> &words);
+  std::string runWords(const std::vector<std::string> &words,
+                       std::string &warning);
 
   Host &host_;
   PluginSet &plugins_;

@@ -81,12 +81,17 @@ RenderWorld::RenderWorld(const Scene &scene, double time)
       ambient_(scene.ambientColor * scene.ambientIntensity),
       camera_(makeCamera(scene, time)) {
   defaultSurface_.name = "Default";
+  for (const Object &object : scene.objects())
+    if (object.flags & (LWOBJF_UNSEEN_BY_CAMERA | LWOBJF_UNSEEN_BY_RAYS))
+      cameraRays_ = std::make_unique<RayScene>();
   objects_.reserve(scene.objects().size());
   for (const Object &object : scene.objects())
     addObject(scene, object);
   for (const Light &light : scene.lights())
     lights_.push_back(makeLight(scene, light, time));
   rays_.commit();
+  if (cameraRays_)
+    cameraRays_->commit();
 }
 
 void RenderWorld::addObject(const Scene &scene, const Object &object) {
@@ -131,9 +136,16 @@ void RenderWorld::addObject(const Scene &scene, const Object &object) {
   for (Vec3 &n : r.pointNormals)
     n = normalized(n);
 
-  if (!triangles.empty()) {
+  if (triangles.empty())
+    return;
+  const bool seenByCamera = !(object.flags & LWOBJF_UNSEEN_BY_CAMERA);
+  if (!cameraRays_ || !(object.flags & LWOBJF_UNSEEN_BY_RAYS)) {
     rays_.addMesh(r.worldPoints, triangles);
     meshObject_.push_back(objects_.size() - 1);
+  }
+  if (cameraRays_ && seenByCamera) {
+    cameraRays_->addMesh(r.worldPoints, triangles);
+    cameraMeshObject_.push_back(objects_.size() - 1);
   }
 }
 
@@ -144,13 +156,17 @@ const RenderLight *RenderWorld::light(LWItemID id) const {
   return nullptr;
 }
 
-WorldHit RenderWorld::intersect(Vec3 origin, Vec3 direction,
-                                double maxDistance) const {
+WorldHit RenderWorld::intersect(Vec3 origin, Vec3 direction, double maxDistance,
+                                bool fromCamera) const {
   WorldHit hit;
-  hit.ray = rays_.intersect(origin, direction, maxDistance);
-  if (!hit.ray.hit() || hit.ray.mesh >= meshObject_.size())
+  hit.fromCamera = fromCamera && cameraRays_;
+  const RayScene &scene = hit.fromCamera ? *cameraRays_ : rays_;
+  const std::vector<size_t> &meshObject =
+      hit.fromCamera ? cameraMeshObject_ : meshObject_;
+  hit.ray = scene.intersect(origin, direction, maxDistance);
+  if (!hit.ray.hit() || hit.ray.mesh >= meshObject.size())
     return hit;
-  const RenderObject &object = objects_[meshObject_[hit.ray.mesh]];
+  const RenderObject &object = objects_[meshObject[hit.ray.mesh]];
   if (hit.ray.triangle >= object.triangles.size())
     return hit;
   hit.object = &object;
@@ -159,7 +175,7 @@ WorldHit RenderWorld::intersect(Vec3 origin, Vec3 direction,
 }
 
 Vec3 RenderWorld::geometricNormal(const WorldHit &hit) const {
-  return rays_.normal(hit.ray);
+  return hit.fromCamera ? cameraRays_->normal(hit.ray) : rays_.normal(hit.ray);
 }
 
 } // namespace umbrafold::host

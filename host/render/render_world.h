@@ -1,10 +1,14 @@
 // A frame's snapshot of the scene, as the render threads see it: every
-// object's mesh in world space in one ray scene, the lights and the camera,
-// all at one time. Immutable once built, so every render thread may read it
-// without a lock.
+// object's mesh in world space in a ray scene, the lights and the camera,
+// all at one time. An object unseen by rays is left out of the scene that
+// shadow, mirror, refraction and the module's rays are cast in; one unseen
+// by camera is left out of the scene camera rays are cast in (a scene of
+// its own only when some object is unseen either way). Immutable once built, so
+// every render thread may read it without a lock.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "host/raytrace/ray_scene.h"
@@ -57,6 +61,7 @@ struct RenderCamera {
 // A ray's hit, mapped back to the object and triangle it found.
 struct WorldHit {
   RayHit ray;
+  bool fromCamera = false;              // found among what the camera sees
   const RenderObject *object = nullptr; // null for a miss
   const RenderTriangle *triangle = nullptr;
   bool hit() const { return object != nullptr; }
@@ -83,9 +88,11 @@ public:
   const Surface &defaultSurface() const { return defaultSurface_; }
 
   // The nearest surface along a unit direction, never the one the ray
-  // starts on; maxDistance < 0 means no limit.
-  WorldHit intersect(Vec3 origin, Vec3 direction,
-                     double maxDistance = -1.0) const;
+  // starts on; maxDistance < 0 means no limit. fromCamera: a camera ray,
+  // which passes objects unseen by camera; other rays pass objects unseen
+  // by rays.
+  WorldHit intersect(Vec3 origin, Vec3 direction, double maxDistance = -1.0,
+                     bool fromCamera = false) const;
   // The same hit's distance alone, -1 for a miss. Every triangle of the ray
   // scene belongs to an object, so this hits where intersect does.
   double distance(const Vec3 &origin, const Vec3 &direction,
@@ -114,6 +121,9 @@ private:
   std::vector<RenderLight> lights_;
   std::vector<size_t> meshObject_; // ray scene mesh -> index in objects_
   RayScene rays_;
+  // What camera rays see, when it differs from rays_; its meshes' objects.
+  std::unique_ptr<RayScene> cameraRays_;
+  std::vector<size_t> cameraMeshObject_;
 };
 
 // The inverse of a 3x3 matrix; the zero matrix when it is singular.

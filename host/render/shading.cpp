@@ -98,7 +98,8 @@ Vec3 shadeSpot(const RenderWorld &world, const Spot &spot,
 TraceResult traceRay(const RenderWorld &world, Vec3 origin, Vec3 direction,
                      int depth, double weight) {
   TraceResult result;
-  const WorldHit hit = world.intersect(origin, direction);
+  // Depth 0 is the camera's ray.
+  const WorldHit hit = world.intersect(origin, direction, -1.0, depth == 0);
   if (!hit.hit())
     return result;
   const Spot spot = makeSpot(world, hit, origin, direction);

@@ -55,6 +55,8 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
   auto work = [&] {
     try {
       for (long t = next++; t < tiles; t = next++) {
+        if (settings.stop && settings.stop->load())
+          throw RenderStopped("the render was stopped");
         const int x0 = area.x0 + int(t % columns) * tile;
         const int y0 = area.y0 + int(t / columns) * tile;
         const int x1 = std::min(x0 + tile, area.x1);

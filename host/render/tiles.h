@@ -2,6 +2,7 @@
 // fixed number of threads.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,9 @@ struct RenderSettings {
   // they took in the frame before (all alike in the first). Only the
   // Renderer calls it.
   std::function<void(int pass, double frameDone)> frameProgress{};
+  // When set and true, no further tile begins, and the work ends with
+  // RenderStopped: how a render is abandoned part-way (Ctrl-C).
+  const std::atomic<bool> *stop = nullptr;
   // Starts one worker thread; empty starts a std::thread. Tests use it to
   // make a start fail.
   std::function<std::thread(std::function<void()>)> startThread{};
@@ -41,6 +45,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Thrown when a render ends early because the settings' stop flag was
+// raised.
+class RenderStopped : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // The number of worker threads the settings ask for, at least 1.
 int renderThreadCount(const RenderSettings &settings);
 
@@ -48,7 +59,8 @@ int renderThreadCount(const RenderSettings &settings);
 // the settings' region of it), on the settings' threads (the calling thread
 // only waits). The pixels of a tile run in order on one thread. When a pixel
 // throws, or a thread cannot be started, no further tiles are begun, the
-// threads that run are joined and the first failure is thrown here.
+// threads that run are joined and the first failure is thrown here; a
+// raised stop flag ends the work the same way, with RenderStopped.
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel);
 

@@ -255,17 +255,25 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string didYouMean(std::string_view name, const BlockList &known) {
+std::string didYouMean(std::string_view name,
+                       const std::vector<std::string> &known) {
   std::string best;
   std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
-  for (const LWBlockIdent *i = known.data(); i->token; ++i) {
-    const std::size_t d = editDistance(name, i->token);
+  for (const std::string &candidate : known) {
+    const std::size_t d = editDistance(name, candidate);
     if (d < bestDistance) {
       bestDistance = d;
-      best = i->token;
+      best = candidate;
     }
   }
   return best.empty() ? "" : " (did you mean \"" + best + "\"?)";
+}
+
+std::string didYouMean(std::string_view name, const BlockList &known) {
+  std::vector<std::string> tokens;
+  for (const LWBlockIdent *i = known.data(); i->token; ++i)
+    tokens.emplace_back(i->token);
+  return didYouMean(name, tokens);
 }
 
 // Blocks that close within the range are reported by name; a block still
@@ -383,13 +391,41 @@ bool BlockReader::readNextFloat(float &value) {
   return api()->readFP(api(), &value, 1) == 1;
 }
 
+namespace {
+
+// The column of the token at `at` when only blanks stand before it on its
+// line; -1 when it follows something else there.
+int lineStartColumn(const std::vector<uint8_t> &bytes, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && bytes[start - 1] != '\n')
+    --start;
+  for (std::size_t i = start; i < at; ++i)
+    if (bytes[i] != ' ' && bytes[i] != '\t')
+      return -1;
+  return int(at - start);
+}
+
+} // namespace
+
 void checkTextStructure(const std::vector<uint8_t> &bytes,
                         const std::string &source) {
   struct Open {
     std::string name;
     int line;
+    int column; // -1 when it does not begin its line
   };
   std::vector<Open> open;
+  // Blocks that a later block, opened inside them, is indented no deeper
+  // than, each with that later block and how deep it lies: where a "}" was
+  // likely forgotten. One that the file's end finds closed (by a brace meant
+  // for a block around it) is the one; of several, the most deeply nested,
+  // then the first, so that a file that does not indent its top level
+  // still points at the right one.
+  struct LeftOpen {
+    Open block, next;
+    std::size_t depth;
+  };
+  std::vector<LeftOpen> suspects;
   const LineIndex lines(bytes);
   auto fail = [&](std::size_t at, const std::string &what) {
     throw SceneFileError(source + ": line " + std::to_string(lines.lineOf(at)) +
@@ -400,6 +436,27 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
     pos = t.end;
     switch (t.kind) {
     case TokenKind::End:
+      if (!open.empty()) {
+        const LeftOpen *found = nullptr;
+        for (const LeftOpen &s : suspects) {
+          const bool stillOpen =
+              std::any_of(open.begin(), open.end(), [&](const Open &o) {
+                return o.line == s.block.line && o.column == s.block.column;
+              });
+          if (!stillOpen && (!found || s.depth > found->depth))
+            found = &s;
+        }
+        if (found)
+          throw SceneFileError(
+              source + ": line " + std::to_string(found->block.line) +
+              ": block \"" + found->block.name +
+              "\" is not closed: a \"}\" is missing before line " +
+              std::to_string(found->next.line) + ", where block \"" +
+              found->next.name +
+              "\" starts no deeper than it (the file ends inside block \"" +
+              open.back().name + "\" of line " +
+              std::to_string(open.back().line) + ")");
+      }
       if (!open.empty())
         fail(t.begin, "the file ends inside block \"" + open.back().name +
                           "\" of line " + std::to_string(open.back().line) +
@@ -410,8 +467,12 @@ void checkTextStructure(const std::vector<uint8_t> &bytes,
       return;
     case TokenKind::Open: {
       const Token n = text::scanToken(bytes, pos);
-      open.push_back({isName(n) ? text::tokenText(bytes, n) : std::string(),
-                      lines.lineOf(t.begin)});
+      const Open block{isName(n) ? text::tokenText(bytes, n) : std::string(),
+                       lines.lineOf(t.begin), lineStartColumn(bytes, t.begin)};
+      if (!open.empty() && block.column >= 0 &&
+          open.back().column >= block.column && open.back().line < block.line)
+        suspects.push_back({open.back(), block, open.size()});
+      open.push_back(block);
       break;
     }
     case TokenKind::Close:

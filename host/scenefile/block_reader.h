@@ -137,6 +137,8 @@ private:
 // " (did you mean "Name"?)" for the known block name closest to name, when
 // one is close; empty otherwise.
 std::string didYouMean(std::string_view name, const BlockList &known);
+std::string didYouMean(std::string_view name,
+                       const std::vector<std::string> &known);
 
 // Checks the text form's braces and strings before reading: every block
 // closes, no brace closes what was not opened, every string closes. Throws

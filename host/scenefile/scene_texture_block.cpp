@@ -85,7 +85,8 @@ void readLayerPart(BlockReader &r, LWID id, TextureBlock::Layer &layer) {
   } else if (id == kBlendBlock.id) {
     s.blend = BlendMode(choice(r, "blend mode", kBlendNames));
   } else if (id == kOpacityBlock.id) {
-    s.values[kOpacity] = r.readNumber("opacity");
+    // A fraction, as the other values: 0.5 is half, 50 is no percentage.
+    s.values[kOpacity] = r.readNumberIn("opacity (a fraction, 0 to 1)", 0, 1);
   } else if (id == kInvertBlock.id) {
     s.invert = r.readIntIn("invert (0 or 1)", 0, 1);
   } else if (id == kValuesBlock.id) {
@@ -144,6 +145,21 @@ LWImageID findOrLoadImage(BlockReader &r, ImageList *images,
   }
 }
 
+// Every gradient input the texture offers, named for a message, the one
+// closest to name first when it is near.
+std::string inputsOffered(const Texture &texture, const std::string &name) {
+  std::vector<std::string> names(std::begin(kHostInputNames),
+                                 std::end(kHostInputNames));
+  if (texture.context)
+    for (const TextureContext::Input &input : texture.context->inputs)
+      names.push_back(input.name);
+  std::string text = didYouMean(name, names);
+  text += text.empty() ? " (inputs: " : "; inputs: ";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i ? ", \"" : "\"") + names[i] + "\"";
+  return text + ")";
+}
+
 } // namespace
 
 TextureBlock readTextureBlock(BlockReader &r, FilePosition at) {
@@ -173,7 +189,9 @@ void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
   for (const TextureBlock::Layer &layer : block.layers) {
     const TextureLayer &s = layer.settings;
     if (s.kind == LayerKind::Gradient && !texture->offersInput(s.inputName))
-      r.fail("unknown gradient input \"" + s.inputName + "\"", layer.at);
+      r.fail("unknown gradient input \"" + s.inputName + "\"" +
+                 inputsOffered(*texture, s.inputName),
+             layer.at);
     layerImages.push_back(
         layer.image.empty()
             ? nullptr

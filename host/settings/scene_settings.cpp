@@ -148,7 +148,8 @@ double parseValue(const std::string &key, std::string_view text, Style style,
       names.push_back(lowered(c));
     return v ? *v : fail(join(names, " or "));
   }
-  const std::optional<double> number = parseNumberText(text);
+  const std::optional<double> number =
+      style == Style::Percent ? parsePercentText(text) : parseNumberText(text);
   if (!number)
     return fail("a number");
   if (style == Style::Integer && !parseIntegerText(text))
@@ -243,9 +244,36 @@ lightListHolder(Host &host, const PluginSet &plugins) {
   return std::nullopt;
 }
 
-PluginInstance *shaderOf(const PluginSet &plugins, const Surface &surface) {
+PluginInstance *shaderOf(const PluginSet &plugins, const Surface &surface,
+                         size_t index = 0) {
   std::vector<PluginInstance *> shaders = plugins.shadersOf(surface);
-  return shaders.empty() ? nullptr : shaders.front();
+  return index < shaders.size() ? shaders[index] : nullptr;
+}
+
+// A surface's name in keys, with the shader instance it names: "Floor" for
+// the first, "Floor#2" for the second the surface carries.
+std::optional<std::pair<const Surface *, size_t>>
+surfaceOfKeyName(const Scene &scene, const std::string &name) {
+  if (const Surface *surface = scene.surface(name))
+    return std::pair{surface, size_t(0)};
+  const size_t hash = name.rfind('#');
+  if (hash == std::string::npos || hash == 0)
+    return std::nullopt;
+  const std::optional<int> n = parseIntegerText(name.substr(hash + 1));
+  const Surface *surface = scene.surface(name.substr(0, hash));
+  if (!surface || !n || *n < 2)
+    return std::nullopt;
+  return std::pair{surface, size_t(*n - 1)};
+}
+
+// Why the command line would refuse value for the setting; empty when it
+// takes it.
+std::string refusal(const PanelSetting &s, double value) {
+  if (s.key == "level" && value < 1)
+    return "the sampling level is at least 1";
+  if (s.perLight && styleOf(*s.control) == Style::Number && value < 0)
+    return "a distance is not negative";
+  return "";
 }
 
 void addLines(const std::string &prefix, const PanelView &view, bool perLight,
@@ -253,7 +281,8 @@ void addLines(const std::string &prefix, const PanelView &view, bool perLight,
               std::vector<SettingLine> &lines) {
   for (const PanelSetting &s : settingsOf(view, names))
     if (s.perLight == perLight)
-      lines.push_back({prefix + s.key, shownValue(*s.control), s.about});
+      lines.push_back({prefix + s.key, shownValue(*s.control), s.about,
+                       refusal(s, s.control->number)});
 }
 
 // Plays actions on the instance's own panel, confirmed.
@@ -261,8 +290,10 @@ PluginInstance &edit(Host &host, PluginInstance &instance,
                      const std::string &key, std::vector<std::string> actions) {
   actions.push_back("ok");
   try {
-    const PanelView view =
-        openInstancePanel(host, instance, parsePanelScript(actions));
+    PanelScript script = parsePanelScript(actions);
+    for (PanelAction &a : script)
+      a.evenGreyedOut = true;
+    const PanelView view = openInstancePanel(host, instance, script);
     if (!view.confirmed)
       throw SettingError(key + ": the panel was not confirmed");
   } catch (const PanelScriptError &e) {
@@ -311,10 +342,8 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
   const PanelSetting &field = *found;
   const Style style = styleOf(*field.control);
   const double value = parseValue(key, text, style, field.control->choices);
-  if (field.key == "level" && value < 1)
-    throw SettingError(key + ": the sampling level is at least 1");
-  if (style == Style::Number && value < 0)
-    throw SettingError(key + ": a distance is not negative");
+  if (const std::string why = refusal(field, value); !why.empty())
+    throw SettingError(key + ": " + why);
   return edit(
       host, *holder->first, key,
       {"pick " + lightKeyName(host.scene(), *light), setAction(field, value)});
@@ -324,8 +353,9 @@ PluginInstance &setSurface(Host &host, const PluginSet &plugins,
                            std::span<const ControlName> names,
                            const std::string &key, const KeyParts &parts,
                            std::string_view text) {
-  const Surface *surface = host.scene().surface(parts.name);
-  PluginInstance *shader = surface ? shaderOf(plugins, *surface) : nullptr;
+  const auto named = surfaceOfKeyName(host.scene(), parts.name);
+  PluginInstance *shader =
+      named ? shaderOf(plugins, *named->first, named->second) : nullptr;
   if (!shader) {
     std::vector<std::string> names;
     for (const Surface &s : host.scene().surfaces())
@@ -391,6 +421,10 @@ double lightValue(const std::vector<PanelSetting> &settings,
 
 std::span<const ControlName> moduleControlNames() { return kControlNames; }
 
+std::string surfaceKeyName(const std::string &surface, size_t index) {
+  return index == 0 ? surface : surface + "#" + std::to_string(index + 1);
+}
+
 std::vector<std::pair<std::string, PluginInstance *>>
 namedPixelFilters(const PluginSet &plugins) {
   std::vector<std::pair<std::string, PluginInstance *>> named;
@@ -420,11 +454,11 @@ std::vector<SettingLine> SceneSettings::list() const {
   }
 
   for (const Surface &surface : host_.scene().surfaces()) {
-    PluginInstance *shader = shaderOf(plugins_, surface);
-    if (!shader)
-      continue;
-    for (const PanelView &view : lookAtShader(host_, *shader))
-      addLines("surface." + surface.name + ".", view, false, names_, lines);
+    const std::vector<PluginInstance *> shaders = plugins_.shadersOf(surface);
+    for (size_t i = 0; i < shaders.size(); ++i)
+      for (const PanelView &view : lookAtShader(host_, *shaders[i]))
+        addLines("surface." + surfaceKeyName(surface.name, i) + ".", view,
+                 false, names_, lines);
   }
   return lines;
 }

@@ -12,7 +12,8 @@
 //                     that shares its name with another is named by its
 //                     ID number instead ("light.#3.size")
 //   surface.NAME.KEY  a setting of the surface's shader ("trace_f"), and its
-//                     shadow boost "shadow"
+//                     shadow boost "shadow"; a second shader instance on
+//                     the surface is "surface.NAME#2.KEY"
 //
 // Values are numbers, "on"/"off" for switches (also 1/0, yes/no,
 // true/false), and the choice's name for a choice ("animation").
@@ -68,7 +69,14 @@ struct SettingLine {
   std::string key;
   std::string value;
   std::string about; // what the setting means, for people
+  // Why the command line would refuse the stored value (a negative size
+  // typed into the panel); empty when it would take it.
+  std::string refused{};
 };
+
+// How keys name a surface's shader instance: the surface's name for the
+// first (index 0), "NAME#2" for the second, and so on.
+std::string surfaceKeyName(const std::string &surface, size_t index);
 
 // Each pixel filter with the name keys use for it: the last part of its
 // server name, "#2" added for a second filter of a server.

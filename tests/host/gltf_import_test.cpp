@@ -347,15 +347,17 @@ TEST_P(GltfBoxImport, PunctualLightsBecomeLightsOfTheirType) {
   const Light &lamp = *scene.light(scene.itemByName("Lamp", LWI_LIGHT));
   EXPECT_EQ(lamp.lightType, LWLIGHT_POINT);
   expectNear(lamp.color, {1, 0.5, 0.25});
-  EXPECT_DOUBLE_EQ(lamp.intensity, 20);
+  // 20 cd at 1 m is 20 lux, and 10 lux is intensity 1.
+  EXPECT_DOUBLE_EQ(lamp.intensity, 2);
   EXPECT_EQ(lamp.falloff, LWLFALL_INV_DIST_2);
   EXPECT_DOUBLE_EQ(lamp.range, 1);
   expectNear(scene.worldFrame(lamp.id, 0).toWorld.apply({}), {10, 4, 0});
 
-  // 50 cd with a 5 m range: 2 at 5 m, as bright as glTF's at any distance.
+  // 50 cd with a 5 m range: 2 lux at 5 m, intensity 0.2 there, falling
+  // off as glTF's does.
   const Light &spot = *scene.light(scene.itemByName("Spot", LWI_LIGHT));
   EXPECT_EQ(spot.lightType, LWLIGHT_SPOT);
-  EXPECT_DOUBLE_EQ(spot.intensity, 2);
+  EXPECT_DOUBLE_EQ(spot.intensity, 0.2);
   EXPECT_DOUBLE_EQ(spot.range, 5);
   EXPECT_DOUBLE_EQ(spot.coneAngle, 0.5);
   EXPECT_DOUBLE_EQ(spot.edgeAngle, 0.3);
@@ -366,7 +368,7 @@ TEST_P(GltfBoxImport, PunctualLightsBecomeLightsOfTheirType) {
   // Shining down glTF's -Z: down our +Z.
   const Light &sun = *scene.light(scene.itemByName("Sun", LWI_LIGHT));
   EXPECT_EQ(sun.lightType, LWLIGHT_DISTANT);
-  EXPECT_DOUBLE_EQ(sun.intensity, 3);
+  EXPECT_DOUBLE_EQ(sun.intensity, 0.3); // 3 lux
   expectNear(scene.worldFrame(sun.id, 0).axes.column(2), {0, 0, 1});
 }
 

@@ -73,6 +73,14 @@ const BadText kBadTexts[] = {
     {"TruncatedText",
      "{ Scene { Version 1 }\n{ Object \"Box\"\n { Box 1 1 1 \"Box\" }\n", true,
      "bad.scene: line 4: the file ends inside block \"Object\""},
+    // The brace missing after Floor's surface is closed by the Scene's:
+    // the error names the surface, not the end of the file.
+    {"MissingBrace",
+     "{ Scene\n  { Version 1 }\n  { Surface \"Floor\"\n    { Color 1 1 1 }\n"
+     "  { Light \"Lamp\" { Type 1 } }\n}\n",
+     true,
+     "bad.scene: line 3: block \"Surface\" is not closed: a \"}\" is missing "
+     "before line 5"},
     {"UnclosedString", "{ Scene { Version 1 }\n{ Light \"Lamp }\n}", true,
      "bad.scene: line 2: a text in quotes does not close"},
     {"WrongValueType",

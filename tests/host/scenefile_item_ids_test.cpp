@@ -191,7 +191,7 @@ struct LampFile {
   "extensions":{"KHR_lights_punctual":{"light":0}}}],
 "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
 "extensions":{"KHR_lights_punctual":{"lights":[
- {"type":"point","intensity":60}]}},
+ {"type":"point","intensity":600}]}},
 "buffers":[{"uri":"data:application/octet-stream;base64,)" +
                                             umbrafold::testing::base64(buffer) +
                                             R"(","byteLength":120}],

@@ -27,8 +27,13 @@ struct PanelTestHost {
   LWItemID addLight(const char *name, int type) {
     return host.scene().addLight(name, type).id;
   }
+  // Values go into greyed-out controls too: these tests look at what the
+  // module makes of its values, not at what a person may type.
   void queue(const std::vector<std::string> &actions) {
-    panelsOf(host).queueScript(host::parsePanelScript(actions));
+    host::PanelScript script = host::parsePanelScript(actions);
+    for (host::PanelAction &a : script)
+      a.evenGreyedOut = true;
+    panelsOf(host).queueScript(script);
   }
   const host::PanelView &lastPanel() {
     EXPECT_GT(panelsOf(host).shownCount(), 0u);

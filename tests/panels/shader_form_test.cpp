@@ -30,7 +30,12 @@ struct ShaderFormTest : ::testing::Test {
                                       t.host.globalFunction(), &local, nullptr),
               AFUNC_OK);
     EXPECT_NE(local.panel, nullptr);
-    host::showFormPanel(local.panel, host::parsePanelScript(actions));
+    // Into greyed-out fields too: the tests look at what the form makes of
+    // its values.
+    host::PanelScript script = host::parsePanelScript(actions);
+    for (host::PanelAction &a : script)
+      a.evenGreyedOut = true;
+    host::showFormPanel(local.panel, script);
     host::formPanelService().destroy(local.panel);
     return t.lastPanel();
   }
