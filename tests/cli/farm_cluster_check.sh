@@ -33,20 +33,17 @@ grep -q 'Key 0.2' "$work/scene/shot.scene" || fail "could not animate the demo s
 scene="$work/scene/shot.scene"
 look=(--size 64x48 --level 1 --aa 1)
 
-# Waits until Slurm has finished with every job given.
+# Waits until Slurm has finished with every job given, as a list "A,B".
 wait_jobs() {
   for ((i = 0; i < 600; i++)); do
-    [ -z "$(squeue -h -j "$(
-      IFS=,
-      echo "$*"
-    )" 2>/dev/null)" ] && return 0
+    [ -z "$(squeue -h -j "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
-  fail "jobs $* did not finish"
+  fail "jobs $1 did not finish"
 }
 
-# The job numbers "submitted job N" lines name.
-jobs_of() { sed -n 's/^submitted job \([0-9]*\):.*/\1/p' <<<"$1"; }
+# The job numbers "submitted job N" lines name, as a list "A,B".
+jobs_of() { sed -n 's/^submitted job \([0-9]*\):.*/\1/p' <<<"$1" | paste -sd,; }
 
 same_files() { # what, reference, candidate
   cmp -s "$2" "$3" || fail "$1: $3 differs from the one-machine render $2"
@@ -79,7 +76,7 @@ pass "6 frames in 3 chunks equal the one-machine render, bit for bit"
 # -- one frame in 4 bands ----------------------------------------------------
 out=$("$tool" farm submit "$scene" --frame 3 --bands 4 -o "$work/big/whole.png" \
   "${look[@]}")
-wait_jobs $(jobs_of "$out")
+wait_jobs "$(jobs_of "$out")"
 same_files "frame in bands" "$work/ref/whole.png" "$work/big/whole.png"
 pass "a frame in 4 bands assembles to the whole-frame render, bit for bit"
 
@@ -107,7 +104,7 @@ grep -q 'cancelled 1' <<<"$status" || fail "status after scancel: $status"
 grep -q 'frames missing: [0-9]' <<<"$status" || fail "status after scancel: $status"
 out=$("$tool" farm resume "$scene" --frames 1-6 --chunk 6 \
   -o "$work/cut/frame.png" "${slow[@]}")
-wait_jobs $(jobs_of "$out")
+wait_jobs "$(jobs_of "$out")"
 for f in 1 2 3 4 5 6; do
   n=$(printf %04d "$f")
   same_files "resumed sequence" "$work/ref2/frame-$n.png" "$work/cut/frame-$n.png"
