@@ -40,7 +40,7 @@ TEST(RowBand, EachPassCoversWhatTheFiltersAfterItRead) {
       {"two neighbourhood filters add up",
        {20, 29},
        {2, 3},
-       {{15, 35}, {17, 32}, {20, 30}}},
+       {{15, 35}, {17, 33}, {20, 30}}},
       {"cut at the top", {0, 9}, {0, 5}, {{0, 15}, {0, 15}, {0, 10}}},
       {"cut at the bottom", {40, 47}, {0, 5}, {{35, 48}, {35, 48}, {40, 48}}},
   };
