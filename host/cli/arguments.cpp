@@ -41,6 +41,17 @@ std::optional<int> parseInt(const std::string &text) {
   return value;
 }
 
+std::optional<std::pair<int, int>> parseRange(const std::string &text) {
+  const size_t dash = text.find('-', 1);
+  if (dash == std::string::npos)
+    return std::nullopt;
+  const auto first = parseInt(text.substr(0, dash));
+  const auto last = parseInt(text.substr(dash + 1));
+  if (!first || !last || *last < *first)
+    return std::nullopt;
+  return std::pair{*first, *last};
+}
+
 std::vector<int> parseIntList(const std::string &option,
                               const std::string &text, int min) {
   std::vector<int> values;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/module_path.h"
@@ -48,6 +49,8 @@ struct SceneArguments {
 
 // The whole text as an integer, or nothing.
 std::optional<int> parseInt(const std::string &text);
+// "A-B" (the first number may be negative) with A <= B, or nothing.
+std::optional<std::pair<int, int>> parseRange(const std::string &text);
 // A comma-separated list of integers of at least min, like "1,2,4".
 std::vector<int> parseIntList(const std::string &option,
                               const std::string &text, int min);

@@ -14,5 +14,6 @@ int setCommand(const Args &args);
 int benchCommand(const Args &args);
 int panelCommand(const Args &args);
 int shaderUtilCommand(const Args &args);
+int farmCommand(const Args &args);
 
 } // namespace umbrafold::host::cli

@@ -18,6 +18,8 @@ constexpr char usage[] =
     "  shader-util SCENE      apply or remove the shader on objects\n"
     "  bench [SCENE]          time the area shadows over sampling levels and\n"
     "                         thread counts\n"
+    "  farm ACTION            render on a Slurm cluster: submit, resume,\n"
+    "                         status, assemble\n"
     "  info [MODULE]          list the servers of a module file\n"
     "  help [COMMAND]         this text, or a command's options\n"
     "\n"
@@ -39,6 +41,7 @@ int main(int argc, char **argv) {
                               {"panel", panelCommand},
                               {"shader-util", shaderUtilCommand},
                               {"bench", benchCommand},
+                              {"farm", farmCommand},
                               {"info", infoCommand}};
   auto find = [&](const char *name) -> const Command * {
     for (const Command &c : commands)

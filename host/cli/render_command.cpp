@@ -15,12 +15,15 @@
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
+#include "host/cli/frame_paths.h"
 #include "host/cli/progress_bar.h"
 #include "host/diagnostics/shadow_warnings.h"
 #include "host/images/exr_file.h"
 #include "host/images/image_file.h"
 #include "host/plugins/renderer.h"
 #include "host/render/render_limits.h"
+#include "host/render/row_band.h"
+#include "host/settings/filter_reach.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::cli {
@@ -33,7 +36,7 @@ constexpr char renderHelp[] =
     "                        [--set KEY=VALUE ...] [--size WxH | --scale S]\n"
     "                        [--level N] [--aa N] [--progress STYLE]\n"
     "                        [--skip-existing] [--save SCENE]\n"
-    "                        [--module FILE]\n"
+    "                        [--module FILE] [--rows A-B] [--numbered]\n"
     "\n"
     "Renders a scene file (text or binary), or the built-in demo scene when\n"
     "none is given, with the module's shaders and pixel filters.\n"
@@ -69,7 +72,13 @@ constexpr char renderHelp[] =
     "  --save SCENE    also write the scene, with the changes above, to\n"
     "                  SCENE (a name ending in .bscene is written in binary\n"
     "                  form)\n"
-    "  --module FILE   the module file (default: the one this build made)\n";
+    "  --module FILE   the module file (default: the one this build made)\n"
+    "  --rows A-B      render only rows A to B of one frame (0 the top row)\n"
+    "                  and write them as a PNG image of their own; the rows\n"
+    "                  the pixel filters read around them are rendered too,\n"
+    "                  so the bands of a frame stack up to the whole frame\n"
+    "  --numbered      add the frame number to the output name also when\n"
+    "                  only one frame is rendered\n";
 
 enum class ImageKind { Png, Exr };
 
@@ -93,6 +102,8 @@ struct RenderOptions {
   ProgressStyle progress = defaultProgressStyle();
   bool skipExisting = false;
   Args arguments; // as given, for the command that renders the rest
+  std::optional<RowBand> rows;
+  bool numbered = false;
 };
 
 constexpr int kMaxFrameSide = 16384;
@@ -117,13 +128,17 @@ double scaleFactor(const std::string &text) {
 }
 
 std::pair<int, int> frameRange(const std::string &text) {
-  const size_t dash = text.find('-', 1);
-  const auto first = parseInt(text.substr(0, dash));
-  const auto last = dash == std::string::npos ? std::nullopt
-                                              : parseInt(text.substr(dash + 1));
-  if (!first || !last || *last < *first)
+  const auto range = parseRange(text);
+  if (!range)
     throw UsageError("--frames needs a range A-B with A <= B");
-  return {*first, *last};
+  return *range;
+}
+
+RowBand rowRange(const std::string &text) {
+  const auto range = parseRange(text);
+  if (!range || range->first < 0)
+    throw UsageError("--rows needs a range A-B with 0 <= A <= B");
+  return {range->first, range->second};
 }
 
 ImageKind imageKind(const std::string &path) {
@@ -149,6 +164,10 @@ RenderOptions parse(const Args &args) {
       o.frames = {f, f};
     } else if (a == "--frames")
       o.frames = frameRange(in.value(a, "a range A-B"));
+    else if (a == "--rows")
+      o.rows = rowRange(in.value(a, "a range A-B"));
+    else if (a == "--numbered")
+      o.numbered = true;
     else if (a == "--threads")
       o.threads = in.intValue(a, 1);
     else if (a == "--shadows-only")
@@ -184,18 +203,11 @@ RenderOptions parse(const Args &args) {
   if (o.antialiasing && *o.antialiasing > kMaxAntialiasing)
     throw UsageError("--aa is at most " + std::to_string(kMaxAntialiasing));
   o.kind = imageKind(o.output);
+  if (o.rows && o.kind != ImageKind::Png)
+    throw UsageError("--rows writes PNG images only");
+  if (o.rows && o.frames && o.frames->first != o.frames->second)
+    throw UsageError("--rows renders one frame: give --frame F");
   return o;
-}
-
-std::string framePath(const std::string &output, int frame, bool several) {
-  if (!several)
-    return output;
-  std::filesystem::path p(output);
-  char number[16];
-  std::snprintf(number, sizeof number, "-%04d", frame);
-  return (p.parent_path() /
-          (p.stem().string() + number + p.extension().string()))
-      .string();
 }
 
 // The light factor of a shadows-only frame: its colour.
@@ -374,6 +386,7 @@ class FrameWriter {
 public:
   // With lightFactorPass, an OpenEXR image gets the light factor of a
   // second, shadows-only render of the frame.
+  // With o.rows, PNG images hold those rows only.
   FrameWriter(const RenderOptions &o, Renderer &renderer,
               SceneSettings &settings, ProgressBar &bar, bool lightFactorPass)
       : o_(o), renderer_(renderer), settings_(settings), bar_(bar),
@@ -385,6 +398,15 @@ public:
         "frame " + std::to_string(index + 1) + "/" + std::to_string(count);
     bar_.start(label);
     const Frame image = render(frame);
+    if (o_.kind == ImageKind::Png && o_.rows) {
+      const auto begin =
+          image.rgba.begin() + 4 * image.index(0, o_.rows->first);
+      const auto end =
+          image.rgba.begin() + 4 * image.index(0, o_.rows->last + 1);
+      writePng(path, image.width, o_.rows->last - o_.rows->first + 1,
+               std::vector<float>(begin, end));
+      return;
+    }
     if (o_.kind == ImageKind::Png) {
       writePng(path, image.width, image.height, image.rgba);
       return;
@@ -469,9 +491,20 @@ int run(const RenderOptions &o) {
     };
     renderSettings.stop = &stopRequested;
     Renderer renderer(loaded.host(), loaded.plugins(), renderSettings);
+    if (o.rows) {
+      if (o.rows->last >= scene.frameHeight)
+        throw std::runtime_error("--rows " + std::to_string(o.rows->first) +
+                                 "-" + std::to_string(o.rows->last) +
+                                 " is past the frame's last row, " +
+                                 std::to_string(scene.frameHeight - 1));
+      renderer.setPassRegions(
+          bandPassRegions(scene.frameWidth, scene.frameHeight, *o.rows,
+                          pixelFilterReach(settings, loaded.plugins())));
+    }
     FrameWriter writer(o, renderer, settings, bar, lightFactorPass);
     for (int i = 0; i < frames && !stopRequested; ++i) {
-      const std::string path = framePath(o.output, first + i, frames > 1);
+      const std::string path =
+          framePath(o.output, first + i, frames > 1 || o.numbered);
       if (o.skipExisting && wholeImage(path, o.kind)) {
         bar.skip();
         std::printf("kept %s (already written)\n", path.c_str());

@@ -113,9 +113,17 @@ std::vector<double> Renderer::passWeights(const FrameStatistics &last) const {
   return weights;
 }
 
+void Renderer::setPassRegions(std::vector<PixelRegion> regions) {
+  if (!regions.empty() && regions.size() != filters_.size() + 1)
+    throw std::invalid_argument("Renderer: one region per pass is needed");
+  passRegions_ = std::move(regions);
+}
+
 RenderSettings Renderer::forPass(size_t pass,
                                  const std::vector<double> &weights) const {
   RenderSettings settings = settings_;
+  if (!passRegions_.empty())
+    settings.region = passRegions_[pass];
   if (!settings_.frameProgress)
     return settings;
   double before = 0, total = 0;

@@ -60,6 +60,12 @@ public:
   // The time of a frame in seconds.
   double frameTime(int frame) const;
 
+  // The part of the frame each pass covers: entry 0 the shading, then one
+  // per pixel filter in order (host/render/row_band.h makes them for a band
+  // of rows). Pixels outside a pass's region keep what the pass before
+  // left. Empty, as at first: every pass covers the settings' region.
+  void setPassRegions(std::vector<PixelRegion> regions);
+
   // Of the frame rendered last; the sink sees its own frame's.
   const FrameStatistics &statistics() const { return statistics_; }
 
@@ -67,6 +73,7 @@ private:
   Host &host_;
   std::vector<PixelFilter> filters_;
   RenderSettings settings_;
+  std::vector<PixelRegion> passRegions_;
   // Each pass's share of a frame: as long as it took in the last frame,
   // else all alike.
   std::vector<double> passWeights(const FrameStatistics &last) const;
