@@ -506,8 +506,10 @@ std::vector<LightShadowSettings> SceneSettings::lightShadows() const {
   for (const Light &light : host_.scene().lights()) {
     LightShadowSettings l;
     l.light = lightKeyName(host_.scene(), light);
-    const std::vector<PanelSetting> settings = settingsOf(
-        lookAtFilter(host_, *holder->first, {"pick " + l.light}), names_);
+    // The settings point into the view, which must outlive them.
+    const PanelView view =
+        lookAtFilter(host_, *holder->first, {"pick " + l.light});
+    const std::vector<PanelSetting> settings = settingsOf(view, names_);
     l.areaShadow = lightValue(settings, l.light, "area_shadow", filter) != 0;
     l.size = lightValue(settings, l.light, "size", filter);
     l.level = int(lightValue(settings, l.light, "level", filter));
