@@ -18,6 +18,20 @@ constexpr double kRelativeStartOffset = 1.0 / (1 << 20);
 // relative to the magnitudes involved.
 constexpr double kRelativePlaneTolerance = 1e-9;
 
+// Rays Embree traces together in one packet call.
+constexpr int kPacket = 16;
+// A packet's hit this near an edge of its triangle (by the barycentric
+// weights) may lie on the edge, where the triangle beyond it is hit at the
+// same distance, and which of the two a packet reports may differ from
+// what the same ray cast alone reports: such a ray is cast again alone.
+constexpr float kEdgeMargin = 1e-4f;
+// Embree's float distance to a hit and the exact one agree far within this
+// share of the distance, except for rays within some 0.06 degrees of the
+// surface's plane. An occlusion test stops at a hit only this far inside
+// the ray's end; a hit nearer the end than that leaves the ray to be cast
+// alone, where the exact distance decides.
+constexpr double kEndBand = 1e-4;
+
 // What the start rule and the exact distance read of a triangle, together
 // so that a hit costs one memory access.
 struct Face {
@@ -161,14 +175,21 @@ public:
 
   // The distance of a hit from the double-precision triangle, given the
   // origin's planeOffset() from it, so that a spot built from it lies on the
-  // surface as exactly as doubles allow.
+  // surface as exactly as doubles allow; Embree's own distance where the
+  // plane gives none.
+  template <class Ray>
+  [[gnu::always_inline]] static inline double
+  exactDistance(const Face &f, double offset, const Ray &direction,
+                float embreeDistance) {
+    const double along = dot(f.normal, load(direction));
+    const double distance = along != 0.0 ? offset / along : embreeDistance;
+    return distance >= 0.0 ? distance : embreeDistance;
+  }
   template <class Ray>
   [[gnu::always_inline]] inline double
   exactDistance(const RTCRayHit &rh, double offset,
                 const Ray &direction) const {
-    const double along = dot(face(rh.hit).normal, load(direction));
-    const double distance = along != 0.0 ? offset / along : rh.ray.tfar;
-    return distance >= 0.0 ? distance : rh.ray.tfar;
+    return exactDistance(face(rh.hit), offset, direction, rh.ray.tfar);
   }
 
   // The distance of the nearest allowed hit, -1 for a miss.
@@ -181,6 +202,153 @@ public:
     if (!castNearest(origin, direction, maxDistance, rh, offset))
       return -1.0;
     return exactDistance(rh, offset, direction);
+  }
+
+  // ---- Packets ----
+
+  // Lane k of a packet: the ray as setRay() sets it alone, with its lane
+  // as its id.
+  static void setLane(RTCRay16 &r, int k, const Vec3 &origin,
+                      const Vec3 &direction, double maxDistance) {
+    r.org_x[k] = float(origin.x);
+    r.org_y[k] = float(origin.y);
+    r.org_z[k] = float(origin.z);
+    r.dir_x[k] = float(direction.x);
+    r.dir_y[k] = float(direction.y);
+    r.dir_z[k] = float(direction.z);
+    r.tnear[k] = float(startOffsetAt(origin));
+    r.tfar[k] = maxDistance < 0 ? std::numeric_limits<float>::infinity()
+                                : float(maxDistance);
+    r.time[k] = 0.0f;
+    r.mask[k] = ~0u;
+    r.id[k] = unsigned(k);
+    r.flags[k] = 0;
+  }
+
+  // The lanes of a packet in use: the first count.
+  static void setValid(int *valid, int count) {
+    for (int k = 0; k < kPacket; ++k)
+      valid[k] = k < count ? -1 : 0;
+  }
+
+  static RTCIntersectContext coherentContext() {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+    return context;
+  }
+
+  // Lane k's answer after rtcIntersect16, as nearestDistance() gives it.
+  // The packet found the ray's nearest hit of all; where that hit's face
+  // holds the origin, or the hit lies on an edge the packet and a single
+  // ray may settle differently, the ray is cast alone.
+  double laneDistance(const RTCRayHit16 &p, int k, const Vec3 &origin,
+                      const Vec3 &direction) const {
+    if (p.hit.geomID[k] == RTC_INVALID_GEOMETRY_ID)
+      return -1.0;
+    const Face &f = face(p.hit.geomID[k], p.hit.primID[k]);
+    const double offset = planeOffset(f, origin);
+    const float u = p.hit.u[k], v = p.hit.v[k];
+    if (startsOn(origin, f, offset) ||
+        std::min({u, v, 1.0f - u - v}) < kEdgeMargin)
+      return nearestDistance(origin, direction, -1.0);
+    return exactDistance(f, offset, direction, p.ray.tfar[k]);
+  }
+
+  void distances(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+                 size_t count, double *out) const {
+    RTCIntersectContext context = coherentContext();
+    for (size_t first = 0; first < count; first += kPacket) {
+      const int lanes = int(std::min<size_t>(kPacket, count - first));
+      alignas(64) int valid[kPacket];
+      setValid(valid, lanes);
+      RTCRayHit16 p;
+      for (int k = 0; k < lanes; ++k) {
+        setLane(p.ray, k, origins[(first + k) * originStep],
+                directions[first + k], -1.0);
+        p.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+        p.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
+      }
+      rtcIntersect16(valid, scene, &context, &p);
+      for (int k = 0; k < lanes; ++k)
+        out[first + k] = laneDistance(p, k, origins[(first + k) * originStep],
+                                      directions[first + k]);
+    }
+  }
+
+  // The occlusion test's context: Embree's first, then one packet's rays.
+  struct OcclusionContext {
+    RTCIntersectContext embree;
+    const Impl *self;
+    const Vec3 *origins; // lane k's at origins[k * originStep]
+    size_t originStep;
+    const double *limits; // by lane
+    bool *undecided;      // by lane: a hit near the end was passed over
+  };
+
+  // Accepts an occlusion test's candidate hit only where it decides the
+  // ray as nearestDistance() would: not on the face holding the origin,
+  // and, for a ray with an end, clearly inside it (kEndBand).
+  static void occlusionFilter(const RTCFilterFunctionNArguments *args) {
+    const auto *c = reinterpret_cast<const OcclusionContext *>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+      if (!args->valid[i])
+        continue;
+      const unsigned k = RTCRayN_id(args->ray, args->N, i);
+      const Vec3 &origin = c->origins[k * c->originStep];
+      const Face &f = c->self->face(RTCHitN_geomID(args->hit, args->N, i),
+                                    RTCHitN_primID(args->hit, args->N, i));
+      if (startsOn(origin, f, planeOffset(f, origin))) {
+        args->valid[i] = 0;
+        continue;
+      }
+      const double limit = c->limits[k];
+      const double t = RTCRayN_tfar(args->ray, args->N, i);
+      if (limit < 0.0 || t * (1.0 + kEndBand) < limit)
+        continue;
+      c->undecided[k] = true;
+      args->valid[i] = 0;
+    }
+  }
+
+  // Every allowed hit of a ray within its end widened by kEndBand is seen
+  // by the filter: one clearly inside decides "blocked" (the nearest hit
+  // is no farther); none at all, "not blocked" (the nearest lies beyond
+  // the end); only ones near the end leave the ray to its exact distance.
+  void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+               const double *limits, size_t count, bool *out) const {
+    OcclusionContext context;
+    context.embree = coherentContext();
+    context.embree.filter = occlusionFilter;
+    context.self = this;
+    context.originStep = originStep;
+    for (size_t first = 0; first < count; first += kPacket) {
+      const int lanes = int(std::min<size_t>(kPacket, count - first));
+      alignas(64) int valid[kPacket];
+      setValid(valid, lanes);
+      bool undecided[kPacket] = {};
+      context.origins = origins + first * originStep;
+      context.limits = limits + first;
+      context.undecided = undecided;
+      RTCRay16 r;
+      for (int k = 0; k < lanes; ++k) {
+        const double limit = limits[first + k];
+        setLane(r, k, origins[(first + k) * originStep], directions[first + k],
+                limit < 0.0 ? -1.0 : limit * (1.0 + kEndBand));
+      }
+      rtcOccluded16(valid, scene, &context.embree, &r);
+      for (int k = 0; k < lanes; ++k) {
+        if (r.tfar[k] == -std::numeric_limits<float>::infinity()) {
+          out[first + k] = true;
+        } else if (undecided[k]) {
+          const double d = nearestDistance(origins[(first + k) * originStep],
+                                           directions[first + k], -1.0);
+          out[first + k] = d >= 0.0 && d < limits[first + k];
+        } else {
+          out[first + k] = false;
+        }
+      }
+    }
   }
 
   static void filter(const RTCFilterFunctionNArguments *args) {
@@ -272,6 +440,18 @@ double RayScene::distance(const Vec3 &origin, const Vec3 &direction,
 double RayScene::distance(const double origin[3], const double direction[3],
                           double maxDistance) const {
   return impl_->nearestDistance(origin, direction, maxDistance);
+}
+
+void RayScene::distances(const Vec3 *origins, size_t originStep,
+                         const Vec3 *directions, size_t count,
+                         double *out) const {
+  impl_->distances(origins, originStep, directions, count, out);
+}
+
+void RayScene::blocked(const Vec3 *origins, size_t originStep,
+                       const Vec3 *directions, const double *limits,
+                       size_t count, bool *out) const {
+  impl_->blocked(origins, originStep, directions, limits, count, out);
 }
 
 Vec3 RayScene::normal(const RayHit &hit) const {
