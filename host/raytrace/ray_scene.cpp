@@ -20,10 +20,12 @@ constexpr double kRelativePlaneTolerance = 1e-9;
 
 // Rays Embree traces together in one packet call.
 constexpr int kPacket = 16;
-// A packet's hit this near an edge of its triangle (by the barycentric
-// weights) may lie on the edge, where the triangle beyond it is hit at the
-// same distance, and which of the two a packet reports may differ from
-// what the same ray cast alone reports: such a ray is cast again alone.
+// Near an edge of a triangle (by the barycentric weights) Embree's packet
+// kernels and its single-ray kernel may settle a ray differently: one may
+// find a hit that the other does not (seen with rtcOccluded16 just past a
+// cube's edge), or report the triangle beyond a shared edge, which lies at
+// the same distance. A packet's hit this near an edge leaves its ray to be
+// cast again alone.
 constexpr float kEdgeMargin = 1e-4f;
 // Embree's float distance to a hit and the exact one agree far within this
 // share of the distance, except for rays within some 0.06 degrees of the
@@ -238,6 +240,12 @@ public:
     return context;
   }
 
+  // Whether a hit with these barycentric weights lies within kEdgeMargin of
+  // an edge of its triangle.
+  static bool nearEdge(float u, float v) {
+    return std::min({u, v, 1.0f - u - v}) < kEdgeMargin;
+  }
+
   // Lane k's answer after rtcIntersect16, as nearestDistance() gives it.
   // The packet found the ray's nearest hit of all; where that hit's face
   // holds the origin, or the hit lies on an edge the packet and a single
@@ -248,9 +256,7 @@ public:
       return -1.0;
     const Face &f = face(p.hit.geomID[k], p.hit.primID[k]);
     const double offset = planeOffset(f, origin);
-    const float u = p.hit.u[k], v = p.hit.v[k];
-    if (startsOn(origin, f, offset) ||
-        std::min({u, v, 1.0f - u - v}) < kEdgeMargin)
+    if (startsOn(origin, f, offset) || nearEdge(p.hit.u[k], p.hit.v[k]))
       return nearestDistance(origin, direction, -1.0);
     return exactDistance(f, offset, direction, p.ray.tfar[k]);
   }
@@ -288,7 +294,9 @@ public:
 
   // Accepts an occlusion test's candidate hit only where it decides the
   // ray as nearestDistance() would: not on the face holding the origin,
-  // and, for a ray with an end, clearly inside it (kEndBand).
+  // not near an edge of its triangle (where the test may see a hit that a
+  // single ray does not: such a ray is cast alone), and, for a ray with an
+  // end, clearly inside it (kEndBand).
   static void occlusionFilter(const RTCFilterFunctionNArguments *args) {
     const auto *c = reinterpret_cast<const OcclusionContext *>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
@@ -304,7 +312,9 @@ public:
       }
       const double limit = c->limits[k];
       const double t = RTCRayN_tfar(args->ray, args->N, i);
-      if (limit < 0.0 || t * (1.0 + kEndBand) < limit)
+      if (!nearEdge(RTCHitN_u(args->hit, args->N, i),
+                    RTCHitN_v(args->hit, args->N, i)) &&
+          (limit < 0.0 || t * (1.0 + kEndBand) < limit))
         continue;
       c->undecided[k] = true;
       args->valid[i] = 0;
@@ -343,7 +353,8 @@ public:
         } else if (undecided[k]) {
           const double d = nearestDistance(origins[(first + k) * originStep],
                                            directions[first + k], -1.0);
-          out[first + k] = d >= 0.0 && d < limits[first + k];
+          const double limit = limits[first + k];
+          out[first + k] = d >= 0.0 && (limit < 0.0 || d < limit);
         } else {
           out[first + k] = false;
         }
