@@ -18,8 +18,6 @@ constexpr double kRelativeStartOffset = 1.0 / (1 << 20);
 // relative to the magnitudes involved.
 constexpr double kRelativePlaneTolerance = 1e-9;
 
-// Rays Embree traces together in one packet call.
-constexpr int kPacket = 16;
 // Near an edge of a triangle (by the barycentric weights) Embree's packet
 // kernels and its single-ray kernel may settle a ray differently: one may
 // find a hit that the other does not (seen with rtcOccluded16 just past a
@@ -33,6 +31,21 @@ constexpr float kEdgeMargin = 1e-4f;
 // the ray's end; a hit nearer the end than that leaves the ray to be cast
 // alone, where the exact distance decides.
 constexpr double kEndBand = 1e-4;
+
+// Embree's packet records of K rays.
+template <int K> struct PacketTypes;
+template <> struct PacketTypes<4> {
+  using Ray = RTCRay4;
+  using RayHit = RTCRayHit4;
+};
+template <> struct PacketTypes<8> {
+  using Ray = RTCRay8;
+  using RayHit = RTCRayHit8;
+};
+template <> struct PacketTypes<16> {
+  using Ray = RTCRay16;
+  using RayHit = RTCRayHit16;
+};
 
 // What the start rule and the exact distance read of a triangle, together
 // so that a hit costs one memory access.
@@ -210,7 +223,8 @@ public:
 
   // Lane k of a packet: the ray as setRay() sets it alone, with its lane
   // as its id.
-  static void setLane(RTCRay16 &r, int k, const Vec3 &origin,
+  template <class PacketRay>
+  static void setLane(PacketRay &r, int k, const Vec3 &origin,
                       const Vec3 &direction, double maxDistance) {
     r.org_x[k] = float(origin.x);
     r.org_y[k] = float(origin.y);
@@ -227,9 +241,9 @@ public:
     r.flags[k] = 0;
   }
 
-  // The lanes of a packet in use: the first count.
-  static void setValid(int *valid, int count) {
-    for (int k = 0; k < kPacket; ++k)
+  // The lanes of a packet of K in use: the first count.
+  template <int K> static void setValid(int *valid, int count) {
+    for (int k = 0; k < K; ++k)
       valid[k] = k < count ? -1 : 0;
   }
 
@@ -246,11 +260,28 @@ public:
     return std::min({u, v, 1.0f - u - v}) < kEdgeMargin;
   }
 
-  // Lane k's answer after rtcIntersect16, as nearestDistance() gives it.
-  // The packet found the ray's nearest hit of all; where that hit's face
-  // holds the origin, or the hit lies on an edge the packet and a single
-  // ray may settle differently, the ray is cast alone.
-  double laneDistance(const RTCRayHit16 &p, int k, const Vec3 &origin,
+  // Calls f.template operator()<K>(lanes) for the packets a run of count
+  // rays is cast in: 16 at a time, and the last few in the narrowest packet
+  // that holds them, so that few lanes go unused (36 rays: 16, 16 and 4).
+  template <class F> static void inPackets(size_t count, F &&f) {
+    for (size_t first = 0; first < count;) {
+      const size_t left = count - first;
+      if (left > 8)
+        f.template operator()<16>(first, int(std::min<size_t>(16, left)));
+      else if (left > 4)
+        f.template operator()<8>(first, int(left));
+      else
+        f.template operator()<4>(first, int(left));
+      first += std::min<size_t>(16, left);
+    }
+  }
+
+  // Lane k's answer after a packet's closest-hit cast, as nearestDistance()
+  // gives it. The packet found the ray's nearest hit of all; where that
+  // hit's face holds the origin, or the hit lies on an edge the packet and
+  // a single ray may settle differently, the ray is cast alone.
+  template <class PacketRayHit>
+  double laneDistance(const PacketRayHit &p, int k, const Vec3 &origin,
                       const Vec3 &direction) const {
     if (p.hit.geomID[k] == RTC_INVALID_GEOMETRY_ID)
       return -1.0;
@@ -261,25 +292,44 @@ public:
     return exactDistance(f, offset, direction, p.ray.tfar[k]);
   }
 
+  template <int K>
+  static void intersectPacket(const int *valid, RTCScene scene,
+                              RTCIntersectContext *context, void *packet) {
+    if constexpr (K == 16)
+      rtcIntersect16(valid, scene, context, static_cast<RTCRayHit16 *>(packet));
+    else if constexpr (K == 8)
+      rtcIntersect8(valid, scene, context, static_cast<RTCRayHit8 *>(packet));
+    else
+      rtcIntersect4(valid, scene, context, static_cast<RTCRayHit4 *>(packet));
+  }
+  template <int K>
+  static void occludedPacket(const int *valid, RTCScene scene,
+                             RTCIntersectContext *context, void *packet) {
+    if constexpr (K == 16)
+      rtcOccluded16(valid, scene, context, static_cast<RTCRay16 *>(packet));
+    else if constexpr (K == 8)
+      rtcOccluded8(valid, scene, context, static_cast<RTCRay8 *>(packet));
+    else
+      rtcOccluded4(valid, scene, context, static_cast<RTCRay4 *>(packet));
+  }
   void distances(const Vec3 *origins, size_t originStep, const Vec3 *directions,
                  size_t count, double *out) const {
     RTCIntersectContext context = coherentContext();
-    for (size_t first = 0; first < count; first += kPacket) {
-      const int lanes = int(std::min<size_t>(kPacket, count - first));
-      alignas(64) int valid[kPacket];
-      setValid(valid, lanes);
-      RTCRayHit16 p;
+    inPackets(count, [&]<int K>(size_t first, int lanes) {
+      alignas(64) int valid[K];
+      setValid<K>(valid, lanes);
+      typename PacketTypes<K>::RayHit p;
       for (int k = 0; k < lanes; ++k) {
         setLane(p.ray, k, origins[(first + k) * originStep],
                 directions[first + k], -1.0);
         p.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
         p.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
       }
-      rtcIntersect16(valid, scene, &context, &p);
+      intersectPacket<K>(valid, scene, &context, &p);
       for (int k = 0; k < lanes; ++k)
         out[first + k] = laneDistance(p, k, origins[(first + k) * originStep],
                                       directions[first + k]);
-    }
+    });
   }
 
   // The occlusion test's context: Embree's first, then one packet's rays.
@@ -332,21 +382,20 @@ public:
     context.embree.filter = occlusionFilter;
     context.self = this;
     context.originStep = originStep;
-    for (size_t first = 0; first < count; first += kPacket) {
-      const int lanes = int(std::min<size_t>(kPacket, count - first));
-      alignas(64) int valid[kPacket];
-      setValid(valid, lanes);
-      bool undecided[kPacket] = {};
+    inPackets(count, [&]<int K>(size_t first, int lanes) {
+      alignas(64) int valid[K];
+      setValid<K>(valid, lanes);
+      bool undecided[K] = {};
       context.origins = origins + first * originStep;
       context.limits = limits + first;
       context.undecided = undecided;
-      RTCRay16 r;
+      typename PacketTypes<K>::Ray r;
       for (int k = 0; k < lanes; ++k) {
         const double limit = limits[first + k];
         setLane(r, k, origins[(first + k) * originStep], directions[first + k],
                 limit < 0.0 ? -1.0 : limit * (1.0 + kEndBand));
       }
-      rtcOccluded16(valid, scene, &context.embree, &r);
+      occludedPacket<K>(valid, scene, &context.embree, &r);
       for (int k = 0; k < lanes; ++k) {
         if (r.tfar[k] == -std::numeric_limits<float>::infinity()) {
           out[first + k] = true;
@@ -359,7 +408,7 @@ public:
           out[first + k] = false;
         }
       }
-    }
+    });
   }
 
   static void filter(const RTCFilterFunctionNArguments *args) {
