@@ -594,11 +594,14 @@ void batchesAgainstSingleRays(Prepared &p, const std::string &scene,
     p.useDecay(decay);
     Ratio r;
     std::vector<double> batchedRate, singleRate; // M rays/s of CPU time
+    uint64_t alone = 0; // rays of the packets cast again alone
     for (int i = 0; i < o.repeat; ++i) {
       Timing batched, single;
       auto run = [&](bool batches, Timing &t) {
         p.useRayBatches(batches);
+        const uint64_t before = RayScene::raysCastAgainAlone();
         t = timed(Cpu::Process, [&] { p.areaPass(1); });
+        alone += RayScene::raysCastAgainAlone() - before;
       };
       if (i % 2 == 0) {
         run(true, batched);
@@ -615,9 +618,10 @@ void batchesAgainstSingleRays(Prepared &p, const std::string &scene,
                    : "6 shadow rays/s, ray batches / ray by ray, decay off",
              scene, r, decay ? ">= 1.6" : ">= 2.5");
     std::printf("    (%s: %.2f M rays/s batched, %.2f ray by ray: medians "
-                "of CPU time, %.0f rays)\n",
+                "of CPU time, %.0f rays, %.3f %% of them cast again alone)\n",
                 decay ? "closest hits" : "occlusion test", median(batchedRate),
-                median(singleRate), rays);
+                median(singleRate), rays,
+                100.0 * double(alone) / (rays * o.repeat));
   }
   p.useDecay(false);
   p.useRayBatches(true);

@@ -134,11 +134,11 @@ int run(const BenchOptions &o) {
     throw std::runtime_error("no light of the scene casts area shadows");
 
   const Scene &scene = loaded.scene();
-  std::printf("%s: %dx%d, antialiasing %d, %zu area light%s, best of %d\n",
+  std::printf("%s: %dx%d, antialiasing %d, %zu area light%s, best of %d, "
+              "shadow rays %s\n",
               o.source.scene.value_or("built-in demo scene").c_str(),
               scene.frameWidth, scene.frameHeight, scene.antialiasing,
-              lights.size(), lights.size() == 1 ? "" : "s", o.repeat);
-  std::printf("shadow rays %s\n",
+              lights.size(), lights.size() == 1 ? "" : "s", o.repeat,
               o.singleRays ? "one at a time (rayCast)"
                            : "in the host's packets (its ray batches)");
   std::printf("%5s %7s %10s %15s %6s %12s %10s%s\n", "level", "threads",

@@ -3,6 +3,7 @@
 #include <embree3/rtcore.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -31,6 +32,10 @@ constexpr float kEdgeMargin = 1e-4f;
 // the ray's end; a hit nearer the end than that leaves the ray to be cast
 // alone, where the exact distance decides.
 constexpr double kEndBand = 1e-4;
+
+// Rays of packets cast again alone, for statistics; rare, so one shared
+// counter costs nothing.
+std::atomic<uint64_t> castAgainAlone{0};
 
 // Embree's packet records of K rays.
 template <int K> struct PacketTypes;
@@ -287,8 +292,10 @@ public:
       return -1.0;
     const Face &f = face(p.hit.geomID[k], p.hit.primID[k]);
     const double offset = planeOffset(f, origin);
-    if (startsOn(origin, f, offset) || nearEdge(p.hit.u[k], p.hit.v[k]))
+    if (startsOn(origin, f, offset) || nearEdge(p.hit.u[k], p.hit.v[k])) {
+      castAgainAlone.fetch_add(1, std::memory_order_relaxed);
       return nearestDistance(origin, direction, -1.0);
+    }
     return exactDistance(f, offset, direction, p.ray.tfar[k]);
   }
 
@@ -400,6 +407,7 @@ public:
         if (r.tfar[k] == -std::numeric_limits<float>::infinity()) {
           out[first + k] = true;
         } else if (undecided[k]) {
+          castAgainAlone.fetch_add(1, std::memory_order_relaxed);
           const double d = nearestDistance(origins[(first + k) * originStep],
                                            directions[first + k], -1.0);
           const double limit = limits[first + k];
@@ -523,6 +531,10 @@ const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
 }
 
 RTCScene RayScene::embreeScene() const { return impl_->scene; }
+
+uint64_t RayScene::raysCastAgainAlone() {
+  return castAgainAlone.load(std::memory_order_relaxed);
+}
 
 double RayScene::startOffset(const Vec3 &origin) {
   return startOffsetAt(origin);

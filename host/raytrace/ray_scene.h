@@ -72,6 +72,12 @@ public:
   void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
                const double *limits, size_t count, bool *out) const;
 
+  // How many rays of distances() and blocked() calls were cast again alone
+  // since the process started (their packet's answer could differ from the
+  // single ray's: the start rule, a hit near an edge or near the ray's
+  // end): what the exact rules cost in packets.
+  static uint64_t raysCastAgainAlone();
+
   // The unit geometric normal of a hit's triangle (winding order).
   Vec3 normal(const RayHit &hit) const;
   // The triangle's corners, as indices into its mesh's points.
