@@ -18,7 +18,8 @@ constexpr int kChunk = 64;
 // The rays of one chunk that rayCast would cast, as the ray scene takes
 // them; the others (no direction) it refuses as misses.
 struct Chunk {
-  Vec3 origins[kChunk];
+  Vec3 origins[kChunk]; // only the first when all rays share it
+  size_t originStep = 1;
   Vec3 directions[kChunk];
   double limits[kChunk];
   int ray[kChunk]; // the ray's index within the chunk
@@ -29,13 +30,18 @@ struct Chunk {
 void gather(Chunk &c, int first, int count, const LWDVector *origins,
             int originStep, const LWDVector *directions, const double *limits) {
   c.size = 0;
+  c.originStep = originStep == 0 ? 0 : 1;
+  if (originStep == 0)
+    c.origins[0] = {origins[0][0], origins[0][1], origins[0][2]};
   for (int k = 0; k < count; ++k) {
     const int i = first + k;
     Vec3 dir;
     if (!unitDirection(directions[i], dir))
       continue;
-    const double *o = origins[size_t(i) * size_t(originStep)];
-    c.origins[c.size] = {o[0], o[1], o[2]};
+    if (originStep != 0) {
+      const double *o = origins[size_t(i) * size_t(originStep)];
+      c.origins[c.size] = {o[0], o[1], o[2]};
+    }
     c.directions[c.size] = dir;
     c.limits[c.size] = limits ? limits[i] : -1.0;
     c.ray[c.size] = k;
@@ -81,7 +87,8 @@ void hostRayBatchCast(int count, const LWDVector *origins, int originStep,
   traceInChunks<double>(
       world->rays(), count, origins, originStep, directions, nullptr,
       [](const RayScene &rays, const Chunk &c, double *found) {
-        rays.distances(c.origins, 1, c.directions, size_t(c.size), found);
+        rays.distances(c.origins, c.originStep, c.directions, size_t(c.size),
+                       found);
       },
       [distances](int i, double d) { distances[i] = d; });
 }
@@ -98,8 +105,8 @@ void hostRayBatchOccluded(int count, const LWDVector *origins, int originStep,
   traceInChunks<bool>(
       world->rays(), count, origins, originStep, directions, limits,
       [](const RayScene &rays, const Chunk &c, bool *found) {
-        rays.blocked(c.origins, 1, c.directions, c.limits, size_t(c.size),
-                     found);
+        rays.blocked(c.origins, c.originStep, c.directions, c.limits,
+                     size_t(c.size), found);
       },
       [blocked](int i, bool b) { blocked[i] = b ? 1 : 0; });
 }
