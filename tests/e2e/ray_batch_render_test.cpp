@@ -9,11 +9,13 @@
 // sequence, which runs on from render to render within a process: each of
 // its renders is a run of the tool of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -128,8 +130,12 @@ INSTANTIATE_TEST_SUITE_P(ScenesTypesAndLevels, RayBatchRenders,
 // The tool's OpenEXR image (colour, depth and the light factor as floats)
 // of one render in a process of its own.
 std::vector<uint8_t> renderByTool(const RenderCase &c, bool batches) {
+  // A name of its own for every case, way and process: ctest runs cases
+  // at once, and other checkouts' tests may run beside them.
   const std::string out = ::testing::TempDir() + "ray_batch_" +
-                          (batches ? "batched" : "single") + ".exr";
+                          std::to_string(getpid()) + "_" + c.samplingType +
+                          "_" + std::to_string(c.level) +
+                          (batches ? "_batched" : "_single") + ".exr";
   const std::string command =
       std::string(UMBRAFOLD_TOOL) + " render " +
       (testing::sourceDir() / c.scene).string() + " -o " + out +
@@ -138,7 +144,9 @@ std::vector<uint8_t> renderByTool(const RenderCase &c, bool batches) {
       (batches ? "" : " --single-rays") + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0)
     throw std::runtime_error("failed: " + command);
-  return testing::fileBytes(out);
+  std::vector<uint8_t> bytes = testing::fileBytes(out);
+  std::filesystem::remove(out);
+  return bytes;
 }
 
 class GalleryRenders : public ::testing::TestWithParam<RenderCase> {};
