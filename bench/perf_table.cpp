@@ -3,7 +3,7 @@
 // table shows the median ratio of wall time and of CPU time (these machines
 // are shared: CPU time is the steadier), next to the figure's goal.
 //
-//   build/perf_table [--repeat N] [--level N] [--figures 1,2,3,4,5]
+//   build/perf_table [--repeat N] [--level N] [--figures 1,2,3,4,5,6]
 //                    [--module FILE]
 //
 // 1  the whole area-shadow pass / the same shadow rays cast bare through the
@@ -14,8 +14,12 @@
 //    ours, on bench/cubes.scene and bench/cubes.pov (skipped without povray)
 // 4  frame time on one thread / on two (demo and study, levels 1, 6, 8)
 // 5  the NoiseReduction pass at radius 5 / the area-shadow pass at level 6
+// 6  the area-shadow pass's shadow rays per second with the host's ray
+//    batches (Embree's packets) / casting ray by ray with rayCast, one
+//    thread: where the blocker's distance is not needed (decay off: the
+//    occlusion test) and where it is (decay on: closest hits)
 //
-// Figures 1 and 2 run on bench/cubes.scene (640 x 480, a plane and three
+// Figures 1, 2 and 6 run on bench/cubes.scene (640 x 480, a plane and three
 // cubes) and on the shadow study, figure 5 on the cubes only (the study has
 // no NoiseReduction filter); figure 4 renders whole frames.
 #include <embree3/rtcore.h>
@@ -154,6 +158,14 @@ public:
   }
 
   RenderWorld &world() { return *world_; }
+  // The module's plain shadow rays in the host's batches, or one by one.
+  void useRayBatches(bool on) { loaded_.offerRayBatches(on); }
+  // Every area light's decay by the blocker's distance on or off.
+  void useDecay(bool on) {
+    SceneSettings settings(loaded_.host(), loaded_.plugins());
+    for (const LightShadowSettings &l : settings.lightShadows())
+      settings.set("light." + l.light + ".decay=" + (on ? "on" : "off"));
+  }
   const Frame &shaded() const { return shaded_; }
   // The pass's shadow rays, tile by tile in the order a render lays its
   // tiles; the rays of tile t are tileRays()[t] .. tileRays()[t + 1] - 1.
@@ -236,7 +248,7 @@ long long forEachShadowRay(Prepared &p, const Cast &cast, long first = 0,
 struct Options {
   int repeat = 5;
   int level = 6;
-  std::vector<int> figures{1, 2, 3, 4, 5};
+  std::vector<int> figures{1, 2, 3, 4, 5, 6};
   bool wants(int f) const {
     return std::find(figures.begin(), figures.end(), f) != figures.end();
   }
@@ -304,7 +316,7 @@ void passAgainstBareRays(Prepared &p, const std::string &scene,
     r.add(pass, bare);
   }
   printRow("1 area-shadow pass / the same rays cast bare (1 thread)", scene, r,
-           "<= 1.10");
+           "<= 0.65");
 }
 
 // Closest hits cast straight with rtcIntersect1, without any of the host's
@@ -524,6 +536,51 @@ void noiseAgainstPass(Prepared &p, const std::string &scene, const Options &o) {
               median(wholeMs));
 }
 
+// Figure 6: the area-shadow pass with the host's ray batches against the
+// same pass casting its rays one by one, one render thread each, taking
+// turns (each going first every other time). The same rays either way, so
+// the ratio of rays per second is the inverse ratio of the times.
+void batchesAgainstSingleRays(Prepared &p, const std::string &scene,
+                              const Options &o) {
+  const double rays =
+      double(forEachShadowRay(p, [](const Vec3 &, const Vec3 &) {}));
+  for (const bool decay : {false, true}) {
+    p.useDecay(decay);
+    Ratio r;
+    std::vector<double> batchedRate, singleRate; // M rays/s of CPU time
+    uint64_t alone = 0; // rays of the packets cast again alone
+    for (int i = 0; i < o.repeat; ++i) {
+      Timing batched, single;
+      auto run = [&](bool batches, Timing &t) {
+        p.useRayBatches(batches);
+        const uint64_t before = RayScene::raysCastAgainAlone();
+        t = timed(Cpu::Process, [&] { p.areaPass(1); });
+        alone += RayScene::raysCastAgainAlone() - before;
+      };
+      if (i % 2 == 0) {
+        run(true, batched);
+        run(false, single);
+      } else {
+        run(false, single);
+        run(true, batched);
+      }
+      r.add(single, batched);
+      batchedRate.push_back(rays / batched.cpu / 1e6);
+      singleRate.push_back(rays / single.cpu / 1e6);
+    }
+    printRow(decay ? "6 shadow rays/s, ray batches / ray by ray, decay on"
+                   : "6 shadow rays/s, ray batches / ray by ray, decay off",
+             scene, r, decay ? ">= 1.6" : ">= 2.5");
+    std::printf("    (%s: %.2f M rays/s batched, %.2f ray by ray: medians "
+                "of CPU time, %.0f rays, %.3f %% of them cast again alone)\n",
+                decay ? "closest hits" : "occlusion test", median(batchedRate),
+                median(singleRate), rays,
+                100.0 * double(alone) / (rays * o.repeat));
+  }
+  p.useDecay(false);
+  p.useRayBatches(true);
+}
+
 // Figure 4: whole frames, every filter included, on one and on two threads.
 void threadScaling(const std::string &path, const std::string &scene,
                    const Options &o) {
@@ -666,7 +723,7 @@ int main(int argc, char **argv) {
       modulePath = argv[++i];
     else {
       std::fprintf(stderr, "usage: perf_table [--repeat N] [--level N] "
-                           "[--figures 1,2,3,4,5] [--module FILE]\n");
+                           "[--figures 1,2,3,4,5,6] [--module FILE]\n");
       return 2;
     }
   }
@@ -676,7 +733,7 @@ int main(int argc, char **argv) {
   for (const auto &[path, scene] :
        {std::pair{kCubes, std::string("cubes 640x480")},
         std::pair{kStudy, std::string("study")}}) {
-    if (!o.wants(1) && !o.wants(2) && !o.wants(3) && !o.wants(5))
+    if (!o.wants(1) && !o.wants(2) && !o.wants(3) && !o.wants(5) && !o.wants(6))
       break;
     Prepared p(path, o.level);
     if (o.wants(1))
@@ -687,6 +744,8 @@ int main(int argc, char **argv) {
       againstPovray(p, o);
     if (o.wants(5))
       noiseAgainstPass(p, scene, o);
+    if (o.wants(6))
+      batchesAgainstSingleRays(p, scene, o);
   }
   if (o.wants(4)) {
     threadScaling(kDemo, "demo", o);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "host/panels/panel_host.h"
+#include "host/render/ray_batch.h"
 #include "host/services/global_function.h"
 #include "host/services/service_tables.h"
 
@@ -50,6 +51,7 @@ void Host::offerServices() {
   services_.offer(LWVPARMFUNCS_GLOBAL, &t.vparmFuncs);
   services_.offer(LWTEXTUREFUNCS_GLOBAL, &t.textureFuncs);
   services_.offer(LWBACKDROPINFO_GLOBAL, &t.backdropInfo);
+  services_.offer(UMBRAFOLD_RAYBATCH_GLOBAL, &rayBatchService());
   panelsOf(*this).offerServices(services_);
 }
 

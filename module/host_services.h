@@ -4,6 +4,7 @@
 
 #include "hostapi/module.h"
 #include "hostapi/panels.h"
+#include "hostapi/ray_batch.h"
 #include "hostapi/services.h"
 
 namespace umbrafold {
@@ -23,6 +24,8 @@ struct HostServices {
   LWBackdropInfo *backdropInfo = nullptr;
   LWFogInfo *fogInfo = nullptr;
   LWInterfaceInfo *interfaceInfo = nullptr;
+  // Optional: the host's batches of plain rays, null when it offers none.
+  const UmbrafoldRayBatch *rayBatch = nullptr;
   // Stored by the shader's interface activation.
   LWXPanelFuncs *xpanel = nullptr;
 };
@@ -30,7 +33,8 @@ struct HostServices {
 // The one module-wide record. Written by activations, outside rendering.
 HostServices &hostServices();
 
-// Stores global and asks it for the twelve services, each with use flag 0.
+// Stores global and asks it for the twelve services, each with use flag 0,
+// then for the optional ray batches.
 void acquireHostServices(GlobalFunc *global);
 
 // The render time of the frame being rendered, in seconds. Written by every

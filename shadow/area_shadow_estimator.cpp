@@ -63,6 +63,7 @@ struct SampleContext {
   int level;
   LWRayCastFunc *rayCast;
   LWRayShadeFunc *rayShade;
+  const UmbrafoldRayBatch *rayBatch; // null when the host offers none
   void *traceSlot;
   const Vec3 &position;
   const Vec3 &normal;
@@ -107,12 +108,19 @@ struct LightSquare {
     return {direction, distant ? -1.0 : distance};
   }
 
-  // What a ray adds to the light's shadow: nothing unless it is blocked.
+  // What a ray adds to the light's shadow, given the distance of its
+  // nearest surface (negative for none): nothing unless it is blocked.
   void add(const SampleRay &ray, double hit, const Vec3 &opacity,
            const Vec3 &normal, Vec3 &sum) const {
     const bool blocked = hit >= 0.0 && (distant || hit < ray.sampleDistance);
-    if (!blocked)
-      return;
+    if (blocked)
+      addBlocked(ray, hit, opacity, normal, sum);
+  }
+
+  // What a blocked ray adds, its blocker at distance hit (read only when
+  // the shadow decays).
+  void addBlocked(const SampleRay &ray, double hit, const Vec3 &opacity,
+                  const Vec3 &normal, Vec3 &sum) const {
     const double decay = decays ? std::exp(-hit / decayDistance) : 1.0;
     const double cosine = std::max(dot(ray.direction, normal), 0.0);
     Vec3 contribution = colour * (cosine * decay * weight);
@@ -161,13 +169,45 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   // one by one, in the order of the samples.
   const bool probes = settings.transparentShadow && c.rayShade;
   const int batchSize = probes ? 1 : kRayBatch;
+  // Plain rays go to the host's ray batches where it offers them, a batch
+  // at a time; where only whether a ray is blocked matters (its blocker's
+  // distance does not weaken the shadow), to their occlusion test.
+  const UmbrafoldRayBatch *batches = probes ? nullptr : c.rayBatch;
+  const bool blockedOnly = !sq.decays;
 
   Vec3 sum;
   RayBatch batch;
   int filled = 0;
+  auto traceTogether = [&](const LWDVector &pos) {
+    double dirs[kRayBatch][3];
+    for (int k = 0; k < filled; ++k)
+      batch.rays[k].direction.store(dirs[k]);
+    const LWDVector *origin = &pos;
+    if (blockedOnly) {
+      double limits[kRayBatch];
+      int blocked[kRayBatch];
+      for (int k = 0; k < filled; ++k)
+        limits[k] = batch.rays[k].sampleDistance;
+      batches->occluded(filled, origin, 0, dirs, limits, blocked);
+      for (int k = 0; k < filled; ++k)
+        if (blocked[k])
+          sq.addBlocked(batch.rays[k], 0.0, kWhite, c.normal, sum);
+    } else {
+      double hits[kRayBatch];
+      batches->cast(filled, origin, 0, dirs, hits);
+      for (int k = 0; k < filled; ++k)
+        sq.add(batch.rays[k], hits[k], kWhite, c.normal, sum);
+    }
+  };
   auto trace = [&] {
     double pos[3];
     c.position.store(pos);
+    if (batches) {
+      if (filled > 0)
+        traceTogether(pos);
+      filled = 0;
+      return;
+    }
     for (int k = 0; k < filled; ++k) {
       const SampleRay &ray = batch.rays[k];
       double hit;
@@ -228,7 +268,7 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
 
   Vec3 product = kWhite;
   if (strength != 0.0) {
-    const SampleContext context{level,     rayCast,  rayShade,
+    const SampleContext context{level,     rayCast,  rayShade, host.rayBatch,
                                 traceSlot, position, normal};
     for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
          light != LWITEM_NULL; light = host.itemInfo->next(light)) {

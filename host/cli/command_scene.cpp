@@ -1,10 +1,13 @@
 #include "host/cli/command_scene.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "host/cli/module_path.h"
 #include "host/cli/scene_source.h"
 #include "host/diagnostics/shadow_warnings.h"
+#include "hostapi/handler.h"
+#include "hostapi/ray_batch.h"
 
 namespace umbrafold::host::cli {
 
@@ -29,6 +32,23 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
   }
   for (const std::string &w : report_.warnings)
     std::fprintf(stderr, "umbrafold: warning: %s\n", w.c_str());
+}
+
+void CommandScene::offerRayBatches(bool offer) {
+  if (offer)
+    host_.services().enable(UMBRAFOLD_RAYBATCH_GLOBAL);
+  else
+    host_.services().disable(UMBRAFOLD_RAYBATCH_GLOBAL);
+  for (const ServerInfo &server : module_->servers()) {
+    if (server.className != LWPIXELFILTER_HCLASS)
+      continue;
+    LWPixelFilterHandler scratch{};
+    if (module_->activate(server.className, server.name, LWPIXELFILTER_VERSION,
+                          host_.globalFunction(), &scratch) != AFUNC_OK)
+      throw std::runtime_error("cannot activate " + server.name + " of " +
+                               module_->path() + " again");
+    return;
+  }
 }
 
 void printShadowWarnings(CommandScene &loaded,

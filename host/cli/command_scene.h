@@ -28,6 +28,11 @@ public:
   // The module file the plug-ins come from.
   const std::shared_ptr<const ModuleFile> &module() const { return module_; }
   const SceneLoadReport &report() const { return report_; }
+  // Offers the host's ray batches ("Umbrafold Ray Batch", on by default) or
+  // withdraws them, and activates a pixel filter of the module once more:
+  // a module looks its services up when activated, so renders from then on
+  // see the change.
+  void offerRayBatches(bool offer);
   // The file's content as it was loaded; empty for the built-in scene.
   const std::vector<uint8_t> &fileBytes() const { return bytes_; }
 

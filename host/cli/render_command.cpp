@@ -36,7 +36,8 @@ constexpr char renderHelp[] =
     "                        [--set KEY=VALUE ...] [--size WxH | --scale S]\n"
     "                        [--level N] [--aa N] [--progress STYLE]\n"
     "                        [--skip-existing] [--save SCENE]\n"
-    "                        [--module FILE] [--rows A-B] [--numbered]\n"
+    "                        [--single-rays] [--module FILE] [--rows A-B]\n"
+    "                        [--numbered]\n"
     "\n"
     "Renders a scene file (text or binary), or the built-in demo scene when\n"
     "none is given, with the module's shaders and pixel filters.\n"
@@ -72,6 +73,9 @@ constexpr char renderHelp[] =
     "  --save SCENE    also write the scene, with the changes above, to\n"
     "                  SCENE (a name ending in .bscene is written in binary\n"
     "                  form)\n"
+    "  --single-rays   the module casts its plain shadow rays one at a time\n"
+    "                  rather than in the host's packets (the same image,\n"
+    "                  slower: for comparing the two)\n"
     "  --module FILE   the module file (default: the one this build made)\n"
     "  --rows A-B      render only rows A to B of one frame (0 the top row)\n"
     "                  and write them as a PNG image of their own; the rows\n"
@@ -93,6 +97,7 @@ struct RenderOptions {
   std::optional<std::pair<int, int>> frames;
   int threads = 0;
   bool shadowsOnly = false;
+  bool singleRays = false;
   std::vector<std::string> settings;
   std::optional<std::string> save;
   std::optional<std::pair<int, int>> size;
@@ -174,6 +179,8 @@ RenderOptions parse(const Args &args) {
       o.shadowsOnly = true;
     else if (a == "--skip-existing" || a == "--resume")
       o.skipExisting = true;
+    else if (a == "--single-rays")
+      o.singleRays = true;
     else if (a == "--set")
       o.settings.push_back(in.value(a, "KEY=VALUE"));
     else if (a == "--save")
@@ -448,6 +455,8 @@ private:
 
 int run(const RenderOptions &o) {
   CommandScene loaded(o.source.scene, o.source.module);
+  if (o.singleRays)
+    loaded.offerRayBatches(false);
   SceneSettings settings(loaded.host(), loaded.plugins());
   for (const std::string &assignment : o.settings)
     settings.set(assignment);

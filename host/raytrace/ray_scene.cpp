@@ -5,6 +5,7 @@
 #include "host/raytrace/embree_errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +21,39 @@ constexpr double kRelativeStartOffset = 1.0 / (1 << 20);
 // How close to a triangle's plane an origin counts as lying on it,
 // relative to the magnitudes involved.
 constexpr double kRelativePlaneTolerance = 1e-9;
+
+// Near an edge of a triangle (by the barycentric weights) Embree's packet
+// kernels and its single-ray kernel may settle a ray differently: one may
+// find a hit that the other does not (seen with rtcOccluded16 just past a
+// cube's edge), or report the triangle beyond a shared edge, which lies at
+// the same distance. A packet's hit this near an edge leaves its ray to be
+// cast again alone.
+constexpr float kEdgeMargin = 1e-4f;
+// Embree's float distance to a hit and the exact one agree far within this
+// share of the distance, except for rays within some 0.06 degrees of the
+// surface's plane. An occlusion test stops at a hit only this far inside
+// the ray's end; a hit nearer the end than that leaves the ray to be cast
+// alone, where the exact distance decides.
+constexpr double kEndBand = 1e-4;
+
+// Rays of packets cast again alone, for statistics; rare, so one shared
+// counter costs nothing.
+std::atomic<uint64_t> castAgainAlone{0};
+
+// Embree's packet records of K rays.
+template <int K> struct PacketTypes;
+template <> struct PacketTypes<4> {
+  using Ray = RTCRay4;
+  using RayHit = RTCRayHit4;
+};
+template <> struct PacketTypes<8> {
+  using Ray = RTCRay8;
+  using RayHit = RTCRayHit8;
+};
+template <> struct PacketTypes<16> {
+  using Ray = RTCRay16;
+  using RayHit = RTCRayHit16;
+};
 
 // What the start rule and the exact distance read of a triangle, together
 // so that a hit costs one memory access.
@@ -164,14 +198,21 @@ public:
 
   // The distance of a hit from the double-precision triangle, given the
   // origin's planeOffset() from it, so that a spot built from it lies on the
-  // surface as exactly as doubles allow.
+  // surface as exactly as doubles allow; Embree's own distance where the
+  // plane gives none.
+  template <class Ray>
+  [[gnu::always_inline]] static inline double
+  exactDistance(const Face &f, double offset, const Ray &direction,
+                float embreeDistance) {
+    const double along = dot(f.normal, load(direction));
+    const double distance = along != 0.0 ? offset / along : embreeDistance;
+    return distance >= 0.0 ? distance : embreeDistance;
+  }
   template <class Ray>
   [[gnu::always_inline]] inline double
   exactDistance(const RTCRayHit &rh, double offset,
                 const Ray &direction) const {
-    const double along = dot(face(rh.hit).normal, load(direction));
-    const double distance = along != 0.0 ? offset / along : rh.ray.tfar;
-    return distance >= 0.0 ? distance : rh.ray.tfar;
+    return exactDistance(face(rh.hit), offset, direction, rh.ray.tfar);
   }
 
   // The distance of the nearest allowed hit, -1 for a miss.
@@ -184,6 +225,201 @@ public:
     if (!castNearest(origin, direction, maxDistance, rh, offset))
       return -1.0;
     return exactDistance(rh, offset, direction);
+  }
+
+  // ---- Packets ----
+
+  // Lane k of a packet: the ray as setRay() sets it alone, with its lane
+  // as its id.
+  template <class PacketRay>
+  static void setLane(PacketRay &r, int k, const Vec3 &origin,
+                      const Vec3 &direction, double maxDistance) {
+    r.org_x[k] = float(origin.x);
+    r.org_y[k] = float(origin.y);
+    r.org_z[k] = float(origin.z);
+    r.dir_x[k] = float(direction.x);
+    r.dir_y[k] = float(direction.y);
+    r.dir_z[k] = float(direction.z);
+    r.tnear[k] = float(startOffsetAt(origin));
+    r.tfar[k] = maxDistance < 0 ? std::numeric_limits<float>::infinity()
+                                : float(maxDistance);
+    r.time[k] = 0.0f;
+    r.mask[k] = ~0u;
+    r.id[k] = unsigned(k);
+    r.flags[k] = 0;
+  }
+
+  // The lanes of a packet of K in use: the first count.
+  template <int K> static void setValid(int *valid, int count) {
+    for (int k = 0; k < K; ++k)
+      valid[k] = k < count ? -1 : 0;
+  }
+
+  static RTCIntersectContext coherentContext() {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+    return context;
+  }
+
+  // Whether a hit with these barycentric weights lies within kEdgeMargin of
+  // an edge of its triangle.
+  static bool nearEdge(float u, float v) {
+    return std::min({u, v, 1.0f - u - v}) < kEdgeMargin;
+  }
+
+  // Calls f.template operator()<K>(lanes) for the packets a run of count
+  // rays is cast in: 16 at a time, and the last few in the narrowest packet
+  // that holds them, so that few lanes go unused (36 rays: 16, 16 and 4).
+  template <class F> static void inPackets(size_t count, F &&f) {
+    for (size_t first = 0; first < count;) {
+      const size_t left = count - first;
+      if (left > 8)
+        f.template operator()<16>(first, int(std::min<size_t>(16, left)));
+      else if (left > 4)
+        f.template operator()<8>(first, int(left));
+      else
+        f.template operator()<4>(first, int(left));
+      first += std::min<size_t>(16, left);
+    }
+  }
+
+  // Lane k's answer after a packet's closest-hit cast, as nearestDistance()
+  // gives it. The packet found the ray's nearest hit of all; where that
+  // hit's face holds the origin, or the hit lies on an edge the packet and
+  // a single ray may settle differently, the ray is cast alone.
+  template <class PacketRayHit>
+  double laneDistance(const PacketRayHit &p, int k, const Vec3 &origin,
+                      const Vec3 &direction) const {
+    if (p.hit.geomID[k] == RTC_INVALID_GEOMETRY_ID)
+      return -1.0;
+    const Face &f = face(p.hit.geomID[k], p.hit.primID[k]);
+    const double offset = planeOffset(f, origin);
+    if (startsOn(origin, f, offset) || nearEdge(p.hit.u[k], p.hit.v[k])) {
+      castAgainAlone.fetch_add(1, std::memory_order_relaxed);
+      return nearestDistance(origin, direction, -1.0);
+    }
+    return exactDistance(f, offset, direction, p.ray.tfar[k]);
+  }
+
+  template <int K>
+  static void intersectPacket(const int *valid, RTCScene scene,
+                              RTCIntersectContext *context, void *packet) {
+    if constexpr (K == 16)
+      rtcIntersect16(valid, scene, context, static_cast<RTCRayHit16 *>(packet));
+    else if constexpr (K == 8)
+      rtcIntersect8(valid, scene, context, static_cast<RTCRayHit8 *>(packet));
+    else
+      rtcIntersect4(valid, scene, context, static_cast<RTCRayHit4 *>(packet));
+  }
+  template <int K>
+  static void occludedPacket(const int *valid, RTCScene scene,
+                             RTCIntersectContext *context, void *packet) {
+    if constexpr (K == 16)
+      rtcOccluded16(valid, scene, context, static_cast<RTCRay16 *>(packet));
+    else if constexpr (K == 8)
+      rtcOccluded8(valid, scene, context, static_cast<RTCRay8 *>(packet));
+    else
+      rtcOccluded4(valid, scene, context, static_cast<RTCRay4 *>(packet));
+  }
+  void distances(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+                 size_t count, double *out) const {
+    RTCIntersectContext context = coherentContext();
+    inPackets(count, [&]<int K>(size_t first, int lanes) {
+      alignas(64) int valid[K];
+      setValid<K>(valid, lanes);
+      typename PacketTypes<K>::RayHit p;
+      for (int k = 0; k < lanes; ++k) {
+        setLane(p.ray, k, origins[(first + k) * originStep],
+                directions[first + k], -1.0);
+        p.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+        p.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
+      }
+      intersectPacket<K>(valid, scene, &context, &p);
+      for (int k = 0; k < lanes; ++k)
+        out[first + k] = laneDistance(p, k, origins[(first + k) * originStep],
+                                      directions[first + k]);
+    });
+  }
+
+  // The occlusion test's context: Embree's first, then one packet's rays.
+  struct OcclusionContext {
+    RTCIntersectContext embree;
+    const Impl *self;
+    const Vec3 *origins; // lane k's at origins[k * originStep]
+    size_t originStep;
+    const double *limits; // by lane
+    bool *undecided;      // by lane: a hit near the end was passed over
+  };
+
+  // Accepts an occlusion test's candidate hit only where it decides the
+  // ray as nearestDistance() would: not on the face holding the origin,
+  // not near an edge of its triangle (where the test may see a hit that a
+  // single ray does not: such a ray is cast alone), and, for a ray with an
+  // end, clearly inside it (kEndBand).
+  static void occlusionFilter(const RTCFilterFunctionNArguments *args) {
+    const auto *c = reinterpret_cast<const OcclusionContext *>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+      if (!args->valid[i])
+        continue;
+      const unsigned k = RTCRayN_id(args->ray, args->N, i);
+      const Vec3 &origin = c->origins[k * c->originStep];
+      const Face &f = c->self->face(RTCHitN_geomID(args->hit, args->N, i),
+                                    RTCHitN_primID(args->hit, args->N, i));
+      if (startsOn(origin, f, planeOffset(f, origin))) {
+        args->valid[i] = 0;
+        continue;
+      }
+      const double limit = c->limits[k];
+      const double t = RTCRayN_tfar(args->ray, args->N, i);
+      if (!nearEdge(RTCHitN_u(args->hit, args->N, i),
+                    RTCHitN_v(args->hit, args->N, i)) &&
+          (limit < 0.0 || t * (1.0 + kEndBand) < limit))
+        continue;
+      c->undecided[k] = true;
+      args->valid[i] = 0;
+    }
+  }
+
+  // Every allowed hit of a ray within its end widened by kEndBand is seen
+  // by the filter: one clearly inside decides "blocked" (the nearest hit
+  // is no farther); none at all, "not blocked" (the nearest lies beyond
+  // the end); only ones near the end leave the ray to its exact distance.
+  void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+               const double *limits, size_t count, bool *out) const {
+    OcclusionContext context;
+    context.embree = coherentContext();
+    context.embree.filter = occlusionFilter;
+    context.self = this;
+    context.originStep = originStep;
+    inPackets(count, [&]<int K>(size_t first, int lanes) {
+      alignas(64) int valid[K];
+      setValid<K>(valid, lanes);
+      bool undecided[K] = {};
+      context.origins = origins + first * originStep;
+      context.limits = limits + first;
+      context.undecided = undecided;
+      typename PacketTypes<K>::Ray r;
+      for (int k = 0; k < lanes; ++k) {
+        const double limit = limits[first + k];
+        setLane(r, k, origins[(first + k) * originStep], directions[first + k],
+                limit < 0.0 ? -1.0 : limit * (1.0 + kEndBand));
+      }
+      occludedPacket<K>(valid, scene, &context.embree, &r);
+      for (int k = 0; k < lanes; ++k) {
+        if (r.tfar[k] == -std::numeric_limits<float>::infinity()) {
+          out[first + k] = true;
+        } else if (undecided[k]) {
+          castAgainAlone.fetch_add(1, std::memory_order_relaxed);
+          const double d = nearestDistance(origins[(first + k) * originStep],
+                                           directions[first + k], -1.0);
+          const double limit = limits[first + k];
+          out[first + k] = d >= 0.0 && (limit < 0.0 || d < limit);
+        } else {
+          out[first + k] = false;
+        }
+      }
+    });
   }
 
   static void filter(const RTCFilterFunctionNArguments *args) {
@@ -290,6 +526,18 @@ double RayScene::distance(const double origin[3], const double direction[3],
   return impl_->nearestDistance(origin, direction, maxDistance);
 }
 
+void RayScene::distances(const Vec3 *origins, size_t originStep,
+                         const Vec3 *directions, size_t count,
+                         double *out) const {
+  impl_->distances(origins, originStep, directions, count, out);
+}
+
+void RayScene::blocked(const Vec3 *origins, size_t originStep,
+                       const Vec3 *directions, const double *limits,
+                       size_t count, bool *out) const {
+  impl_->blocked(origins, originStep, directions, limits, count, out);
+}
+
 Vec3 RayScene::normal(const RayHit &hit) const {
   return impl_->meshes[hit.mesh].faces[hit.triangle].normal;
 }
@@ -299,6 +547,10 @@ const std::array<uint32_t, 3> &RayScene::corners(const RayHit &hit) const {
 }
 
 RTCScene RayScene::embreeScene() const { return impl_->scene; }
+
+uint64_t RayScene::raysCastAgainAlone() {
+  return castAgainAlone.load(std::memory_order_relaxed);
+}
 
 double RayScene::startOffset(const Vec3 &origin) {
   return startOffsetAt(origin);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,6 +61,24 @@ public:
   // put a store and a reload before every cast.
   double distance(const double origin[3], const double direction[3],
                   double maxDistance = -1.0) const;
+
+  // Many rays at once, traced in packets, each answered exactly as
+  // distance() answers it alone: the same hit or miss, the same distance to
+  // the bit. Ray i starts at origins[i * originStep] (a step of 0: all at
+  // origins[0]) and runs along the unit directions[i].
+  void distances(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+                 size_t count, double *out) const;
+  // For each such ray, whether distance() would answer a hit nearer than
+  // limits[i] (any hit where limits[i] is negative). Stops at the first hit
+  // that decides it, so it costs less than distances().
+  void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
+               const double *limits, size_t count, bool *out) const;
+
+  // How many rays of distances() and blocked() calls were cast again alone
+  // since the process started (their packet's answer could differ from the
+  // single ray's: the start rule, a hit near an edge or near the ray's
+  // end): what the exact rules cost in packets.
+  static uint64_t raysCastAgainAlone();
 
   // The unit geometric normal of a hit's triangle (winding order).
   Vec3 normal(const RayHit &hit) const;

@@ -4,6 +4,7 @@
 
 #include "host/render/lighting.h"
 #include "host/render/ray_context.h"
+#include "host/render/ray_direction.h"
 #include "host/render/ray_statistics.h"
 #include "host/render/render_world.h"
 #include "host/render/shading.h"
@@ -19,24 +20,6 @@ void put(Vec3 v, double out[3]) {
   out[0] = v.x;
   out[1] = v.y;
   out[2] = v.z;
-}
-
-// Whether a direction is unit length already, as callers mostly pass them:
-// those are cast as they are, saving a square root and a division on every
-// shadow ray.
-[[gnu::always_inline]] inline bool isUnit(const Vec3 &v) {
-  return std::fabs(dot(v, v) - 1.0) <= 1e-12;
-}
-
-// The unit direction of a request, into dir; false when it has none (zero,
-// or not finite). A unit direction takes one test.
-[[gnu::always_inline]] inline bool unitDirection(const LWDVector direction,
-                                                 Vec3 &dir) {
-  dir = vec(direction);
-  if (isUnit(dir))
-    return true;
-  dir = normalized(dir);
-  return std::isfinite(dir.x + dir.y + dir.z) && dot(dir, dir) > 0;
 }
 
 // hostRayCast() the slower way: counted without the context's counter, or

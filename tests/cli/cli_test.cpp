@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -359,6 +360,33 @@ TEST(Cli, BenchPrintsARowPerLevelAndThreadCount) {
                 0.02 * r.mrays + 0.01);
   }
   EXPECT_EQ(rows[1].rays, 4 * rows[0].rays);
+}
+
+// The first line names how the shadow rays are cast; --compare adds each
+// row's rays per second one at a time and the packets' speed-up.
+TEST(Cli, BenchNamesAndComparesTheWayShadowRaysAreCast) {
+  Folder dir;
+  const std::string scene = dir.write("study.scene", studyText());
+  const std::vector<std::string> args{"bench",     scene, "--levels", "1",
+                                      "--threads", "1",   "--repeat", "1"};
+  auto with = [&](const std::string &option) {
+    std::vector<std::string> a = args;
+    a.push_back(option);
+    return umbrafold(a);
+  };
+  const ToolRun compared = with("--compare");
+  ASSERT_EQ(compared.status, 0) << compared.output;
+  EXPECT_NE(compared.output.find("in the host's packets"), std::string::npos);
+  EXPECT_NE(compared.output.find("speed-up"), std::string::npos);
+  // The row ends in the speed-up, a number and an x.
+  const std::string &out = compared.output;
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.substr(out.size() - 2), "x\n") << out;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(out[out.size() - 3])))
+      << out;
+  const ToolRun single = with("--single-rays");
+  ASSERT_EQ(single.status, 0) << single.output;
+  EXPECT_NE(single.output.find("one at a time"), std::string::npos);
 }
 
 } // namespace
