@@ -51,6 +51,15 @@ void CommandScene::offerRayBatches(bool offer) {
   }
 }
 
+std::filesystem::path movedFolder(const std::string &scene,
+                                  const std::string &output) {
+  namespace fs = std::filesystem;
+  const fs::path outFolder = fs::absolute(output).parent_path();
+  const fs::path source =
+      fs::absolute(installedSceneFile(scene).value_or(scene));
+  return outFolder == source.parent_path() ? fs::path() : outFolder;
+}
+
 void printShadowWarnings(CommandScene &loaded,
                          const std::optional<std::string> &sceneFile,
                          bool shadowsOnly) {

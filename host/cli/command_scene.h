@@ -4,6 +4,7 @@
 // standard error as they come.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ private:
   SceneLoadReport report_;
   std::vector<uint8_t> bytes_;
 };
+
+// The folder that a copy of the scene file written to output is meant for,
+// when it is another than the file's own (the copy's paths are then made
+// to name the same files from there); empty when it is the same.
+std::filesystem::path movedFolder(const std::string &scene,
+                                  const std::string &output);
 
 // Prints to the standard error why the scene would show no area shadows
 // (host/diagnostics/shadow_warnings.h), each cause once.

@@ -94,16 +94,10 @@ int run(const SetOptions &o) {
       changed.push_back(instance);
   }
   const std::string output = o.output.value_or(o.scene);
-  namespace fs = std::filesystem;
-  const fs::path outFolder = fs::absolute(output).parent_path();
-  // Written into another folder, the file's paths are made to fit there.
-  const fs::path source =
-      fs::absolute(installedSceneFile(o.scene).value_or(o.scene));
-  const fs::path moved =
-      outFolder == source.parent_path() ? fs::path() : outFolder;
   if (loaded.report().mode == IoMode::Text)
-    replaceFile(output, rewritePluginData(loaded.fileBytes(), loaded.report(),
-                                          changed, moved));
+    replaceFile(output,
+                rewritePluginData(loaded.fileBytes(), loaded.report(), changed,
+                                  movedFolder(o.scene, output)));
   else
     saveScene(output, IoMode::Binary, loaded.scene(), loaded.plugins(),
               &loaded.host().images());

@@ -1,8 +1,10 @@
 // umbrafold shader-util: runs the module's shader utility on a scene, its
 // panel answered by the options, and writes the scene with the shaders it
 // added or removed.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "host/cli/command_frame.h"
 #include "host/cli/command_scene.h"
@@ -30,8 +32,10 @@ constexpr char utilHelp[] =
     "too), or with --remove takes it off them. New shaders start with a\n"
     "shadow boost of PERCENT (100 unless given) and linked to transparency\n"
     "unless --no-link. Prints the Layout commands the utility issued and\n"
-    "writes the scene to OUT (written anew, comments are not kept); when\n"
-    "the host refused a command, nothing is written.\n"
+    "writes the scene to OUT: a text file keeps its layout and comments,\n"
+    "the Shader blocks added or taken out in place, and its image and model\n"
+    "paths name the same files from OUT's folder; when the host refused a\n"
+    "command, nothing is written.\n"
     "--png FILE draws the utility's panel as answered.\n"
     "\n"
     "  umbrafold shader-util scenes/study.scene --selected Box --boost 50 \\\n"
@@ -120,9 +124,51 @@ std::vector<LWItemID> selection(const Scene &scene,
   return items;
 }
 
+using ShaderLists = std::map<std::string, std::vector<PluginInstance *>>;
+
+ShaderLists shaderLists(CommandScene &loaded) {
+  ShaderLists lists;
+  for (const Surface &surface : loaded.scene().surfaces())
+    lists[surface.name] = loaded.plugins().shadersOf(surface);
+  return lists;
+}
+
+bool holds(const std::vector<PluginInstance *> &list,
+           const PluginInstance *instance) {
+  return std::find(list.begin(), list.end(), instance) != list.end();
+}
+
+// A text file gets the Shader blocks added and taken out in place, keeping
+// its layout, comments and relative paths; a binary one is written anew.
+void write(CommandScene &loaded, const ShaderLists &before,
+           const UtilOptions &o) {
+  if (loaded.report().mode != IoMode::Text) {
+    saveScene(o.output, loaded.report().mode, loaded.scene(), loaded.plugins(),
+              &loaded.host().images());
+    return;
+  }
+  std::vector<AddedShader> added;
+  std::vector<const PluginInstance *> removed;
+  for (const auto &[surface, now] : shaderLists(loaded)) {
+    auto was = before.find(surface);
+    const std::vector<PluginInstance *> none;
+    const auto &old = was == before.end() ? none : was->second;
+    for (PluginInstance *instance : now)
+      if (!holds(old, instance))
+        added.push_back({surface, instance});
+    for (const PluginInstance *instance : old)
+      if (!holds(now, instance))
+        removed.push_back(instance);
+  }
+  replaceFile(o.output,
+              rewriteShaderBlocks(loaded.fileBytes(), loaded.report(), added,
+                                  removed, movedFolder(o.scene, o.output)));
+}
+
 int run(const UtilOptions &o) {
   CommandScene loaded(o.scene, o.module);
   Host &host = loaded.host();
+  const ShaderLists before = shaderLists(loaded);
   panelsOf(host).select(selection(loaded.scene(), o.selected));
   if (o.png)
     panelsOf(host).drawPanelsTo(*o.png);
@@ -145,8 +191,7 @@ int run(const UtilOptions &o) {
   if (refused)
     throw std::runtime_error(std::to_string(refused) + " command(s) refused; " +
                              o.output + " not written");
-  saveScene(o.output, loaded.report().mode, loaded.scene(), loaded.plugins(),
-            &host.images());
+  write(loaded, before, o);
   std::printf("wrote %s\n", o.output.c_str());
   return 0;
 }

@@ -103,23 +103,38 @@ std::size_t indexSize(int componentType) {
 
 } // namespace
 
-std::vector<Vec3> readPositions(const tinygltf::Model &model, int accessor) {
+namespace {
+
+// The float VEC3 elements of an accessor; what names them in messages.
+std::vector<Vec3> readVec3s(const tinygltf::Model &model, int accessor,
+                            const std::string &what) {
   const tinygltf::Accessor &a = accessorAt(model, accessor);
   if (a.type != TINYGLTF_TYPE_VEC3 ||
       a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
-    throw GltfUnsupported(name(accessor) + ": positions are not three floats");
+    throw GltfUnsupported(name(accessor) + ": " + what +
+                          "s are not three floats");
   const ElementSpan span = elements(model, accessor, a, 3 * sizeof(float));
-  std::vector<Vec3> points;
-  points.reserve(span.count);
+  std::vector<Vec3> values;
+  values.reserve(span.count);
   for (std::size_t i = 0; i < span.count; ++i) {
     const unsigned char *p = span.at(i);
     Vec3 v{floatAt(p), floatAt(p + 4), floatAt(p + 8)};
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-      throw GltfDataError(name(accessor) + ": position " + std::to_string(i) +
-                          " is not a finite number");
-    points.push_back(v);
+      throw GltfDataError(name(accessor) + ": " + what + " " +
+                          std::to_string(i) + " is not a finite number");
+    values.push_back(v);
   }
-  return points;
+  return values;
+}
+
+} // namespace
+
+std::vector<Vec3> readPositions(const tinygltf::Model &model, int accessor) {
+  return readVec3s(model, accessor, "position");
+}
+
+std::vector<Vec3> readNormals(const tinygltf::Model &model, int accessor) {
+  return readVec3s(model, accessor, "normal");
 }
 
 std::vector<uint32_t> readIndices(const tinygltf::Model &model, int accessor,

@@ -29,6 +29,9 @@ public:
 // The float VEC3 positions of an accessor, as stored (glTF coordinates).
 std::vector<Vec3> readPositions(const tinygltf::Model &model, int accessor);
 
+// The float VEC3 normals of an accessor, as stored (glTF coordinates).
+std::vector<Vec3> readNormals(const tinygltf::Model &model, int accessor);
+
 // The unsigned scalar indices of an accessor, each below vertexCount.
 std::vector<uint32_t> readIndices(const tinygltf::Model &model, int accessor,
                                   std::size_t vertexCount);

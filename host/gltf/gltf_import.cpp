@@ -114,19 +114,33 @@ private:
   std::set<std::string> usedInFile_;
 };
 
-// A triangle primitive's points (glTF coordinates) and corner indices.
+// A triangle primitive's points and normals (glTF coordinates; normals
+// empty when the file has none) and corner indices.
 struct Triangles {
-  std::vector<Vec3> points;
+  std::vector<Vec3> points, normals;
   std::vector<uint32_t> indices;
 };
 
+// Normals of another type than three floats are left out with a warning.
 Triangles readTriangles(const tinygltf::Model &model,
-                        const tinygltf::Primitive &p) {
+                        const tinygltf::Primitive &p,
+                        std::vector<std::string> &warnings) {
   auto position = p.attributes.find("POSITION");
   if (position == p.attributes.end())
     throw GltfUnsupported("no positions");
   Triangles t;
   t.points = readPositions(model, position->second);
+  if (auto normal = p.attributes.find("NORMAL"); normal != p.attributes.end()) {
+    try {
+      t.normals = readNormals(model, normal->second);
+    } catch (const GltfUnsupported &e) {
+      warnings.push_back(std::string(e.what()) + "; faces shaded flat");
+    }
+    if (!t.normals.empty() && t.normals.size() != t.points.size())
+      throw GltfDataError("normals " + std::to_string(t.normals.size()) +
+                          " for " + std::to_string(t.points.size()) +
+                          " positions");
+  }
   if (p.indices >= 0)
     t.indices = readIndices(model, p.indices, t.points.size());
   else
@@ -145,6 +159,12 @@ void addTriangles(const Triangles &t, const Affine &toObject, bool flip,
   const int base = int(mesh.points.size());
   for (Vec3 point : t.points)
     mesh.points.push_back(toObject.apply(fromGltf(point)));
+  if (!t.normals.empty()) {
+    const Mat3 turn = normalMatrix(toObject.linear);
+    mesh.normals.resize(std::size_t(base));
+    for (Vec3 normal : t.normals)
+      mesh.normals.push_back(normalized(turn * fromGltf(normal)));
+  }
   for (std::size_t i = 0; i + 2 < t.indices.size(); i += 3) {
     int a = base + int(t.indices[i]), b = base + int(t.indices[i + 1]),
         c = base + int(t.indices[i + 2]);
@@ -268,7 +288,10 @@ private:
         continue;
       }
       try {
-        const Triangles triangles = readTriangles(model_, p);
+        std::vector<std::string> notes;
+        const Triangles triangles = readTriangles(model_, p, notes);
+        for (const std::string &note : notes)
+          warn(where + ": " + note);
         // Many nodes may share one large mesh: cap what the copies add up to.
         totalPoints_ += triangles.points.size();
         if (totalPoints_ > kMaxImportedPoints)
@@ -466,6 +489,11 @@ void appendMesh(const StagedObject &from, Object &to) {
   const int base = int(to.mesh.points.size());
   to.mesh.points.insert(to.mesh.points.end(), from.mesh.points.begin(),
                         from.mesh.points.end());
+  if (!from.mesh.normals.empty()) {
+    to.mesh.normals.resize(std::size_t(base));
+    to.mesh.normals.insert(to.mesh.normals.end(), from.mesh.normals.begin(),
+                           from.mesh.normals.end());
+  }
   for (const Polygon &p : from.mesh.polygons) {
     Polygon moved{p.vertices, slot[std::size_t(p.surface)]};
     for (int &v : moved.vertices)

@@ -69,6 +69,14 @@ double determinant(const Mat3 &m) {
   return dot(m.column(0), cross(m.column(1), m.column(2)));
 }
 
+Mat3 normalMatrix(const Mat3 &m) {
+  // The inverse transpose is these columns over the determinant.
+  const Vec3 c0 = m.column(0), c1 = m.column(1), c2 = m.column(2);
+  const double sign = determinant(m) < 0 ? -1.0 : 1.0;
+  return Mat3::fromColumns(cross(c1, c2) * sign, cross(c2, c0) * sign,
+                           cross(c0, c1) * sign);
+}
+
 // rotationMatrix(h, p, b) = Ry(h) Rx(p) Rz(b), whose middle row is
 // (cos p sin b, cos p cos b, -sin p) and whose last column is
 // (sin h cos p, -sin p, cos h cos p). Looking straight up or down only

@@ -25,6 +25,10 @@ Affine compose(const Affine &a, const Affine &b);
 
 double determinant(const Mat3 &m);
 
+// What turns normals as m turns points, so that they stay on the outside:
+// the inverse transpose times a positive factor (zero where m is singular).
+Mat3 normalMatrix(const Mat3 &m);
+
 // The heading, pitch and bank of a rotation matrix (columns the rotated
 // axes), so that rotationMatrix(result) gives it back.
 Vec3 headingPitchBank(const Mat3 &rotation);

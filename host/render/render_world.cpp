@@ -135,6 +135,20 @@ void RenderWorld::addObject(const Scene &scene, const Object &object) {
   }
   for (Vec3 &n : r.pointNormals)
     n = normalized(n);
+  // The mesh's own normals turn with the object as normals do: by the
+  // inverse transpose of its linear part (none where that is singular).
+  const auto &own = object.mesh.normals;
+  std::vector<bool> hasOwn(r.pointNormals.size(), false);
+  for (size_t v = 0; v < own.size() && v < r.pointNormals.size(); ++v) {
+    const Vec3 n = normalized(r.toObject.transposed() * own[v]);
+    if (dot(n, n) > 0) {
+      r.pointNormals[v] = n;
+      hasOwn[v] = true;
+    }
+  }
+  for (RenderTriangle &t : r.triangles)
+    t.meshNormals =
+        hasOwn[t.points[0]] && hasOwn[t.points[1]] && hasOwn[t.points[2]];
 
   if (triangles.empty())
     return;

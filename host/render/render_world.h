@@ -21,6 +21,9 @@ struct RenderTriangle {
   std::array<int, 3> points{};      // indices into the object's points
   int polygon = 0;                  // index of the polygon in the object's mesh
   const Surface *surface = nullptr; // never null
+  // Whether every corner has a normal from the mesh: the triangle is then
+  // shaded with pointNormals on any surface.
+  bool meshNormals = false;
 };
 
 struct RenderObject {
@@ -30,8 +33,8 @@ struct RenderObject {
   Mat3 toObject = Mat3::identity(); // its inverse; zero when singular
   std::vector<Vec3> objectPoints;
   std::vector<Vec3> worldPoints;
-  // Unit world normals averaged over the polygons sharing each point, for
-  // smoothing surfaces.
+  // Unit world normals by point: the mesh's own where it has one, else
+  // averaged over the polygons sharing the point (for smoothing surfaces).
   std::vector<Vec3> pointNormals;
   std::vector<RenderTriangle> triangles;
 

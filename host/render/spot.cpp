@@ -53,7 +53,7 @@ Spot makeSpot(const RenderWorld &world, const WorldHit &hit, Vec3 origin,
 
   Vec3 geometric = world.geometricNormal(hit);
   Vec3 normal = geometric;
-  if (s.triangle->surface->smoothing) {
+  if (s.triangle->meshNormals || s.triangle->surface->smoothing) {
     const Vec3 smooth = normalized(
         interpolate(s.weights, s.object->pointNormals, s.triangle->points));
     if (dot(smooth, smooth) > 0)

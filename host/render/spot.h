@@ -17,7 +17,8 @@ struct Spot {
   Vec3 position, objectPosition;
   // Both face the ray's origin.
   Vec3 geometricNormal;
-  Vec3 normal; // interpolated on smoothing surfaces, else geometric
+  Vec3 normal; // interpolated from mesh normals or on smoothing surfaces,
+               // else geometric
   // Whether the ray met the side its winding's normal points to.
   bool frontFacing = true;
   std::array<double, 3> weights{}; // of the triangle's corners

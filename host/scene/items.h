@@ -48,6 +48,11 @@ struct Polygon {
 struct Mesh {
   std::vector<Vec3> points;
   std::vector<Polygon> polygons;
+  // Shading normals that came with the points (a model file's), in object
+  // coordinates, by point index: no longer than points, and a point past
+  // the end or with a zero vector has none. A triangle whose corners all
+  // have one is shaded with them, whatever its surface's smoothing says.
+  std::vector<Vec3> normals;
 
   friend bool operator==(const Mesh &, const Mesh &) = default;
 };

@@ -116,14 +116,18 @@ std::optional<FilePosition> BlockReader::enter(const BlockList &list,
   const std::size_t content = state_.offset();
   if (text()) {
     reportPassed(from, content, passed, list);
-    entered_.push_back({id, 0});
+    // Only blanks stand between the brace and the block's name.
+    std::size_t open = content - 1;
+    while (open > 0 && bytes_[open] != '{')
+      --open;
+    entered_.push_back({id, 0, open});
     // The name token ends just before the content: its line is the block's.
     return positionOf(content - 1);
   }
   const std::size_t start = content - kHeaderSize;
   reportPassed(from, start, passed, list);
   const std::size_t length = loadBigEndian(bytes_.data() + content - 4, 4);
-  entered_.push_back({id, content + length});
+  entered_.push_back({id, content + length, start});
   return positionOf(start);
 }
 
@@ -171,6 +175,10 @@ std::size_t BlockReader::textBlockClose() const {
     depth += t.kind == TokenKind::Open ? 1 : 0;
     pos = t.end;
   }
+}
+
+std::size_t BlockReader::textBlockOpen() const {
+  return entered_.empty() ? 0 : entered_.back().open;
 }
 
 std::pair<std::size_t, std::size_t>

@@ -85,6 +85,8 @@ public:
   // Text form: the offset of the brace that closes the block entered last,
   // found from where reading stands.
   std::size_t textBlockClose() const;
+  // Text form: the offset of the brace that opens the block entered last.
+  std::size_t textBlockOpen() const;
   // Text form: where the first token at or after offset begins and ends.
   std::pair<std::size_t, std::size_t> tokenAt(std::size_t offset) const;
   // Text form: where the line holding offset ends (its newline, or the end
@@ -113,6 +115,7 @@ private:
   struct Entered {
     LWID id;
     std::size_t contentEnd; // binary: where the block's content ends
+    std::size_t open;       // text: where its opening brace stands
   };
 
   // Reports what a search passed over in [from, to); the offset of data

@@ -95,11 +95,19 @@ struct SceneLoadOptions {
 };
 
 // Where a plug-in instance's block lies in a text scene file: its content
-// after the server name, up to the brace that closes it (not included).
+// after the server name, up to the brace that closes it (not included), and
+// the brace that opens it.
 struct PluginBlockSpan {
   const PluginInstance *instance = nullptr;
   std::size_t begin = 0;
   std::size_t end = 0;
+  std::size_t open = 0;
+};
+
+// Where a Surface block of a text scene file closes: its closing brace.
+struct SurfaceBlockEnd {
+  std::string surface;
+  std::size_t close = 0;
 };
 
 // A file path in a text scene file: where its string lies, and the file it
@@ -122,6 +130,10 @@ struct SceneLoadReport {
   std::vector<std::string> warnings;
   // Text form only: every plug-in instance's block, in file order.
   std::vector<PluginBlockSpan> pluginBlocks;
+  // Text form only: every Surface block, in file order, and the brace that
+  // closes the Scene block; where blocks are added in place.
+  std::vector<SurfaceBlockEnd> surfaceBlocks;
+  std::size_t sceneClose = 0;
   // Text form only: the ID blocks that items without one would need to
   // keep the IDs this load gave them, in file order. rewritePluginData
   // inserts them, so that stored settings stay with their items.
@@ -168,6 +180,26 @@ rewritePluginData(const std::vector<uint8_t> &original,
                   const SceneLoadReport &report,
                   std::span<PluginInstance *const> changed,
                   const std::filesystem::path &folder = {});
+
+// A shader instance that a surface gained after the file was loaded.
+struct AddedShader {
+  std::string surface;
+  PluginInstance *instance = nullptr;
+};
+
+// The content of a text scene file, loaded with report, with shader blocks
+// added and removed in place: an added shader goes at the end of its
+// surface's last Surface block (a surface without one gets a block of its
+// own at the end of the Scene block), a removed one's block is taken out
+// (with its line, when nothing else stands on it). Everything else stays as
+// it was, with the report's ID blocks inserted and, with folder, the paths
+// made to fit there, as rewritePluginData does.
+std::vector<uint8_t>
+rewriteShaderBlocks(const std::vector<uint8_t> &original,
+                    const SceneLoadReport &report,
+                    std::span<const AddedShader> added,
+                    std::span<const PluginInstance *const> removed,
+                    const std::filesystem::path &folder = {});
 
 // A path as a scene file in folder holds it: relative to folder when the
 // file lies inside it, else absolute.

@@ -64,7 +64,7 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
   LoadState state(report.mode, bytes);
   BlockReader r(state, bytes, sourceName, report.warnings);
   enterScene(r, Passed::Ignore);
-  readScenePlugins(r, scene, plugins, options, folder, report.pluginBlocks);
+  readScenePlugins(r, scene, plugins, options, folder, report);
   r.leave();
   return report;
 }

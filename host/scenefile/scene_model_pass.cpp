@@ -76,9 +76,9 @@ const BlockList kLightParts{blk::kItemId,
 const BlockList kObjectParts{
     blk::kItemId,        blk::kParent, blk::kKey,      blk::kFile,
     blk::kShadowOptions, blk::kFlags,  blk::kFogLevel, blk::kExclude,
-    blk::kSurface,       blk::kPoint,  blk::kPolygon,  blk::kWeightMap,
-    blk::kPlane,         blk::kBox,    blk::kSphere,   blk::kCylinder,
-    blk::kModel};
+    blk::kSurface,       blk::kPoint,  blk::kNormal,   blk::kPolygon,
+    blk::kWeightMap,     blk::kPlane,  blk::kBox,      blk::kSphere,
+    blk::kCylinder,      blk::kModel};
 const BlockList kBoneParts{blk::kItemId, blk::kParent, blk::kKey, blk::kObject};
 // A reference by name, resolved once every item exists.
 struct NameLink {
@@ -529,10 +529,10 @@ private:
 
   // Geometry that is no Model reference.
   static bool isGeometry(LWID id) {
-    return id == blk::kPoint.id || id == blk::kPolygon.id ||
-           id == blk::kWeightMap.id || id == blk::kPlane.id ||
-           id == blk::kBox.id || id == blk::kSphere.id ||
-           id == blk::kCylinder.id;
+    return id == blk::kPoint.id || id == blk::kNormal.id ||
+           id == blk::kPolygon.id || id == blk::kWeightMap.id ||
+           id == blk::kPlane.id || id == blk::kBox.id ||
+           id == blk::kSphere.id || id == blk::kCylinder.id;
   }
 
   void objectPart(Object &o, LWID id, FilePosition at) {
@@ -557,6 +557,10 @@ private:
       break;
     case blk::kPoint.id:
       o.mesh.points.push_back(r_.readVec3("Point"));
+      break;
+    case blk::kNormal.id:
+      o.mesh.normals.push_back(r_.readVec3("Normal"));
+      normalsAt_ = at;
       break;
     case blk::kPolygon.id:
       polygon(o, at);
@@ -744,6 +748,12 @@ private:
                       o.name + "\" does not exist (" + std::to_string(points) +
                       " points)",
                   i < polygonAt_.size() ? polygonAt_[i] : at);
+    if (o.mesh.normals.size() > points)
+      r_.fail(std::to_string(o.mesh.normals.size()) + " normals for " +
+                  std::to_string(points) + " points of object \"" + o.name +
+                  "\"",
+              normalsAt_ ? *normalsAt_ : at);
+    normalsAt_.reset();
     for (const auto &[name, weights] : o.weightMaps)
       if (weights.size() != points)
         r_.fail("weight map \"" + name + "\" has " +
@@ -847,6 +857,7 @@ private:
   std::set<std::string> roundSurfaces_;  // on a sphere or a cylinder
   std::set<std::string> smoothingGiven_; // a Smoothing block sets them
   std::map<std::string, FilePosition> weightMapAt_;
+  std::optional<FilePosition> normalsAt_; // the object's last Normal block
 };
 
 } // namespace

@@ -27,10 +27,11 @@ int readSceneModel(BlockReader &r, FilePosition sceneStart, Scene &scene,
 // Makes the shaders of the surfaces and the pixel filters of the entered
 // Scene block, each loaded from its Data block and given the textures its
 // Texture blocks describe (images relative to folder); in text form,
-// appends where each instance's block lies to blocks.
+// notes in report where each instance's block, each Surface block and the
+// Scene block lie.
 void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
                       const SceneLoadOptions &options,
                       const std::filesystem::path &folder,
-                      std::vector<PluginBlockSpan> &blocks);
+                      SceneLoadReport &report);
 
 } // namespace umbrafold::host

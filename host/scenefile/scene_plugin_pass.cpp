@@ -21,12 +21,13 @@ class PluginPass {
 public:
   PluginPass(BlockReader &r, Scene &scene, PluginSet &plugins,
              const SceneLoadOptions &options,
-             const std::filesystem::path &folder,
-             std::vector<PluginBlockSpan> &blocks)
+             const std::filesystem::path &folder, SceneLoadReport &report)
       : r_(r), scene_(scene), plugins_(plugins), options_(options),
-        folder_(folder), blocks_(blocks) {}
+        folder_(folder), report_(report) {}
 
   void run() {
+    if (r_.text())
+      report_.sceneClose = r_.textBlockClose();
     r_.forEachBlock(
         kPluginParts, Passed::Ignore, [&](LWID id, FilePosition at) {
           if (id == blk::kPixelFilter.id) {
@@ -36,6 +37,8 @@ public:
           Surface *s = scene_.surface(r_.readString("Surface name"));
           if (!s) // the first pass made every surface
             r_.fail("surface missing", at);
+          if (r_.text())
+            report_.surfaceBlocks.push_back({s->name, r_.textBlockClose()});
           r_.forEachBlock(kShaderList, Passed::Ignore,
                           [&](LWID, FilePosition shaderAt) {
                             instance(PluginKind::Shader, s, shaderAt);
@@ -67,7 +70,8 @@ private:
     for (const TextureBlock &texture : textures)
       applyTexture(made, surface, texture);
     if (r_.text())
-      blocks_.push_back({&made, contentBegin, r_.textBlockClose()});
+      report_.pluginBlocks.push_back(
+          {&made, contentBegin, r_.textBlockClose(), r_.textBlockOpen()});
   }
 
   PluginInstance &create(PluginKind kind, const std::string &server,
@@ -130,7 +134,7 @@ private:
   PluginSet &plugins_;
   const SceneLoadOptions &options_;
   const std::filesystem::path &folder_;
-  std::vector<PluginBlockSpan> &blocks_;
+  SceneLoadReport &report_;
 };
 
 } // namespace
@@ -138,8 +142,8 @@ private:
 void readScenePlugins(BlockReader &r, Scene &scene, PluginSet &plugins,
                       const SceneLoadOptions &options,
                       const std::filesystem::path &folder,
-                      std::vector<PluginBlockSpan> &blocks) {
-  PluginPass(r, scene, plugins, options, folder, blocks).run();
+                      SceneLoadReport &report) {
+  PluginPass(r, scene, plugins, options, folder, report).run();
 }
 
 } // namespace umbrafold::host

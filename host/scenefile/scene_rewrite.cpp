@@ -2,6 +2,7 @@
 // so that a hand-written file keeps its layout, its primitives and its
 // comments when only plug-in settings change.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,32 +165,14 @@ struct Edit {
 
 } // namespace
 
-std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
-                                       const SceneLoadReport &report,
-                                       std::span<PluginInstance *const> changed,
-                                       const std::filesystem::path &folder) {
-  if (report.mode != IoMode::Text)
-    throw SceneFileError("only a text scene file can be rewritten in place");
-  std::vector<Edit> edits;
-  for (PluginInstance *instance : changed) {
-    auto span = std::find_if(
-        report.pluginBlocks.begin(), report.pluginBlocks.end(),
-        [&](const PluginBlockSpan &b) { return b.instance == instance; });
-    if (span == report.pluginBlocks.end() || span->end > original.size() ||
-        span->begin > span->end)
-      throw SceneFileError("plug-in \"" + instance->serverName() +
-                           "\" does not come from this scene file");
-    if (std::any_of(edits.begin(), edits.end(),
-                    [&](const Edit &e) { return e.begin == span->begin; }))
-      continue; // the same instance twice
-    const std::string blockIndent = indentOfLine(original, span->begin);
-    const std::string fresh =
-        "\n" + dataBlockText(*instance, blockIndent + "  ") + blockIndent;
-    const std::string_view old(reinterpret_cast<const char *>(original.data()) +
-                                   span->begin,
-                               span->end - span->begin);
-    edits.push_back({span->begin, span->end, keepComments(old, fresh)});
-  }
+namespace {
+
+// The file with edits made, the report's ID blocks inserted and, with
+// folder, its paths made to fit there.
+std::vector<uint8_t> withEdits(const std::vector<uint8_t> &original,
+                               const SceneLoadReport &report,
+                               std::vector<Edit> edits,
+                               const std::filesystem::path &folder) {
   if (!folder.empty())
     for (const PathReference &path : report.paths) {
       std::string quoted;
@@ -215,6 +198,134 @@ std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
   }
   out.insert(out.end(), original.begin() + copied, original.end());
   return out;
+}
+
+void requireText(const SceneLoadReport &report) {
+  if (report.mode != IoMode::Text)
+    throw SceneFileError("only a text scene file can be rewritten in place");
+}
+
+const PluginBlockSpan &blockOf(const std::vector<uint8_t> &original,
+                               const SceneLoadReport &report,
+                               const PluginInstance *instance,
+                               const std::string &server) {
+  auto span = std::find_if(
+      report.pluginBlocks.begin(), report.pluginBlocks.end(),
+      [&](const PluginBlockSpan &b) { return b.instance == instance; });
+  if (span == report.pluginBlocks.end() || span->end >= original.size() ||
+      span->begin > span->end || span->open >= span->begin)
+    throw SceneFileError("plug-in \"" + server +
+                         "\" does not come from this scene file");
+  return *span;
+}
+
+// A Shader block for the instance, each line indented.
+std::string shaderBlockText(PluginInstance &instance,
+                            const std::string &indent) {
+  std::string text = indent + "{ Shader ";
+  text::appendQuoted(text, instance.serverName());
+  return text + "\n" + dataBlockText(instance, indent + "  ") + indent + "}\n";
+}
+
+// Inserts whole lines (each indented one step more than the block) before
+// the brace at close that ends a block: on the brace's line when nothing
+// else stands before it, else on lines of their own after what does.
+Edit insertBeforeClose(
+    const std::vector<uint8_t> &original, size_t close,
+    const std::function<std::string(const std::string &)> &linesIndented) {
+  size_t lineStart = close;
+  while (lineStart > 0 && original[lineStart - 1] != '\n')
+    --lineStart;
+  const std::string indent = indentOfLine(original, close);
+  if (lineStart + indent.size() == close)
+    return {lineStart, lineStart, linesIndented(indent + "  ")};
+  size_t contentEnd = close; // blanks before the brace go
+  while (original[contentEnd - 1] == ' ' || original[contentEnd - 1] == '\t')
+    --contentEnd;
+  return {contentEnd, close, "\n" + linesIndented(indent + "  ") + indent};
+}
+
+// The span that removing [open, close] takes out: its whole lines when
+// only blanks share them.
+Edit removal(const std::vector<uint8_t> &original, size_t open, size_t close) {
+  size_t begin = open, end = close + 1;
+  while (begin > 0 &&
+         (original[begin - 1] == ' ' || original[begin - 1] == '\t'))
+    --begin;
+  size_t after = end;
+  while (after < original.size() &&
+         (original[after] == ' ' || original[after] == '\t' ||
+          original[after] == '\r'))
+    ++after;
+  const bool lineAlone = (begin == 0 || original[begin - 1] == '\n') &&
+                         (after == original.size() || original[after] == '\n');
+  if (lineAlone)
+    return {begin, std::min(after + 1, original.size()), ""};
+  return {open, close + 1, ""};
+}
+
+} // namespace
+
+std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
+                                       const SceneLoadReport &report,
+                                       std::span<PluginInstance *const> changed,
+                                       const std::filesystem::path &folder) {
+  requireText(report);
+  std::vector<Edit> edits;
+  for (PluginInstance *instance : changed) {
+    const PluginBlockSpan &span =
+        blockOf(original, report, instance, instance->serverName());
+    if (std::any_of(edits.begin(), edits.end(),
+                    [&](const Edit &e) { return e.begin == span.begin; }))
+      continue; // the same instance twice
+    const std::string blockIndent = indentOfLine(original, span.begin);
+    const std::string fresh =
+        "\n" + dataBlockText(*instance, blockIndent + "  ") + blockIndent;
+    const std::string_view old(reinterpret_cast<const char *>(original.data()) +
+                                   span.begin,
+                               span.end - span.begin);
+    edits.push_back({span.begin, span.end, keepComments(old, fresh)});
+  }
+  return withEdits(original, report, std::move(edits), folder);
+}
+
+std::vector<uint8_t>
+rewriteShaderBlocks(const std::vector<uint8_t> &original,
+                    const SceneLoadReport &report,
+                    std::span<const AddedShader> added,
+                    std::span<const PluginInstance *const> removed,
+                    const std::filesystem::path &folder) {
+  requireText(report);
+  std::vector<Edit> edits;
+  for (const PluginInstance *instance : removed) {
+    const PluginBlockSpan &span =
+        blockOf(original, report, instance, "removed shader");
+    edits.push_back(removal(original, span.open, span.end));
+  }
+  for (const AddedShader &a : added) {
+    auto last = std::find_if(
+        report.surfaceBlocks.rbegin(), report.surfaceBlocks.rend(),
+        [&](const SurfaceBlockEnd &b) { return b.surface == a.surface; });
+    PluginInstance &instance = *a.instance;
+    if (last != report.surfaceBlocks.rend()) {
+      edits.push_back(
+          insertBeforeClose(original, last->close, [&](const std::string &in) {
+            return shaderBlockText(instance, in);
+          }));
+      continue;
+    }
+    if (report.sceneClose >= original.size())
+      throw SceneFileError("no Scene block to add surface \"" + a.surface +
+                           "\" to");
+    edits.push_back(insertBeforeClose(
+        original, report.sceneClose, [&](const std::string &in) {
+          std::string text = in + "{ Surface ";
+          text::appendQuoted(text, a.surface);
+          return text + "\n" + shaderBlockText(instance, in + "  ") + in +
+                 "}\n";
+        }));
+  }
+  return withEdits(original, report, std::move(edits), folder);
 }
 
 } // namespace umbrafold::host

@@ -227,6 +227,8 @@ void writeObject(BlockWriter &w, const Scene &scene, const Object &object,
     w.leaf(blk::kSurface, surface);
   for (const Vec3 &p : object.mesh.points)
     w.leaf(blk::kPoint, p);
+  for (const Vec3 &n : object.mesh.normals)
+    w.leaf(blk::kNormal, n);
   const auto &names = object.surfaceNames;
   for (const Polygon &polygon : object.mesh.polygons) {
     const bool named = polygon.surface >= 0 &&

@@ -127,6 +127,18 @@ TEST(Cli, VersionAndHelpOfACommand) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output, umbrafold({"set", "--help"}).output);
   EXPECT_NE(help.output.find("usage: umbrafold set"), std::string::npos);
+  // Every command the list names has help, help itself too: the list.
+  for (const char *command : {"render", "show", "set", "panel", "shader-util",
+                              "bench", "info", "help"}) {
+    const ToolRun run = umbrafold({"help", command});
+    EXPECT_EQ(run.status, 0) << command << ": " << run.output;
+    EXPECT_EQ(run.output.find("unknown command"), std::string::npos)
+        << command << ": " << run.output;
+  }
+  const ToolRun helpHelp = umbrafold({"help", "help"});
+  EXPECT_EQ(helpHelp.output, umbrafold({"help"}).output);
+  EXPECT_NE(helpHelp.output.find("shader-util SCENE"), std::string::npos)
+      << helpHelp.output;
 }
 
 // A quick look: a smaller frame, another sampling level and antialiasing,

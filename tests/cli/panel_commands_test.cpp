@@ -154,5 +154,54 @@ TEST(PanelCommands, ShaderUtilAppliesTheShaderToTheSelectedObject) {
   EXPECT_NE(bad.output.find("no object \"Sphere\""), std::string::npos);
 }
 
+// Like set, shader-util writes a text file in place: the Shader blocks it
+// takes out or adds, the rest as it was, its comments and relative model
+// path too.
+TEST(PanelCommands, ShaderUtilKeepsCommentsAndRelativePaths) {
+  TempFolder dir;
+  const std::string scene = dir.copyOf("scenes/demo.scene");
+  fs::copy(sourceDir() / "scenes" / "models", dir.path / "models");
+  auto textOf = [](const std::string &file) {
+    const std::vector<uint8_t> bytes = fileBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string original = textOf(scene);
+  std::vector<std::string> comments;
+  std::istringstream lines(original);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find('#') != std::string::npos)
+      comments.push_back(line);
+  ASSERT_GT(comments.size(), 20u);
+  auto expectKept = [&](const std::string &file) {
+    const std::string text = textOf(file);
+    for (const std::string &comment : comments)
+      EXPECT_NE(text.find(comment + "\n"), std::string::npos) << comment;
+    EXPECT_NE(text.find("{ Model \"models/knot.glb\" }"), std::string::npos);
+    EXPECT_EQ(text.find(sourceDir().string()), std::string::npos);
+    EXPECT_EQ(text.find(dir.path.string()), std::string::npos);
+  };
+
+  const std::string plain = dir.file("plain.scene");
+  const auto removed = runTool(
+      {"shader-util", scene, "--selected", "Knot", "--remove", "-o", plain});
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  expectKept(plain);
+  const auto shown = runTool({"show", plain});
+  EXPECT_EQ(shown.output.find("surface.Copper."), std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("surface.Mirror.trace_f"), std::string::npos)
+      << shown.output;
+
+  const std::string back = dir.file("back.scene");
+  const auto added = runTool({"shader-util", plain, "--selected", "Knot",
+                              "--boost", "40", "-o", back});
+  ASSERT_EQ(added.status, 0) << added.output;
+  expectKept(back);
+  const auto again = runTool({"show", back});
+  EXPECT_NE(again.output.find("surface.Copper.shadow"), std::string::npos)
+      << again.output;
+  EXPECT_EQ(again.output.find("#2"), std::string::npos) << again.output;
+}
+
 } // namespace
 } // namespace umbrafold::host

@@ -1,7 +1,8 @@
 // Every example of the scene format's page, as a reader uses it: each
 // complete scene written to a fresh folder, its light's area shadow
-// switched on with set, and rendered; each Texture block put in place of
-// the worked example's, rendered, and seen to change the image.
+// switched on with set, and rendered (the model example's file beside it);
+// each Texture block put in place of the worked example's, rendered, and
+// seen to change the image.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +62,8 @@ protected:
   SceneFormatExamples() {
     std::filesystem::copy_file(sourceDir() / "scenes/images/stencil.png",
                                dir.path / "stencil.png");
+    std::filesystem::copy_file(sourceDir() / "scenes/models/knot.glb",
+                               dir.path / "knot.glb");
   }
   // Writes the scene, switches the lamp's area shadow on, renders it; the
   // image.
