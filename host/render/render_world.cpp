@@ -81,9 +81,11 @@ RenderWorld::RenderWorld(const Scene &scene, double time)
       ambient_(scene.ambientColor * scene.ambientIntensity),
       camera_(makeCamera(scene, time)) {
   defaultSurface_.name = "Default";
-  for (const Object &object : scene.objects())
-    if (object.flags & (LWOBJF_UNSEEN_BY_CAMERA | LWOBJF_UNSEEN_BY_RAYS))
-      cameraRays_ = std::make_unique<RayScene>();
+  if (std::any_of(
+          scene.objects().begin(), scene.objects().end(), [](const Object &o) {
+            return o.flags & (LWOBJF_UNSEEN_BY_CAMERA | LWOBJF_UNSEEN_BY_RAYS);
+          }))
+    cameraRays_ = std::make_unique<RayScene>();
   objects_.reserve(scene.objects().size());
   for (const Object &object : scene.objects())
     addObject(scene, object);

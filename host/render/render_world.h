@@ -3,8 +3,8 @@
 // all at one time. An object unseen by rays is left out of the scene that
 // shadow, mirror, refraction and the module's rays are cast in; one unseen
 // by camera is left out of the scene camera rays are cast in (a scene of
-// its own only when some object is unseen either way). Immutable once built, so
-// every render thread may read it without a lock.
+// its own only when some object is unseen either way). Immutable once
+// built, so every render thread may read it without a lock.
 #pragma once
 
 #include <array>

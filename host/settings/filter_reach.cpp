@@ -1,6 +1,7 @@
 #include "host/settings/filter_reach.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace umbrafold::host {
 
@@ -17,15 +18,11 @@ std::vector<int> pixelFilterReach(const SceneSettings &settings,
     const auto line = std::find_if(lines.begin(), lines.end(),
                                    [&](const auto &l) { return l.key == key; });
     int radius = 0;
-    try {
-      if (line == lines.end())
-        throw SettingError("");
-      radius = std::stoi(line->value);
-    } catch (const std::exception &) {
+    const char *end =
+        line == lines.end() ? nullptr : line->value.data() + line->value.size();
+    if (!end || std::from_chars(line->value.data(), end, radius).ptr != end)
       throw SettingError("cannot read " + key +
-                         ", the radius the filter "
-                         "reads around each pixel");
-    }
+                         ", the radius the filter reads around each pixel");
     reach.push_back(std::max(radius, 1));
   }
   return reach;
