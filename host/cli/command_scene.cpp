@@ -11,8 +11,32 @@
 
 namespace umbrafold::host::cli {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether a and b name one file (through links, or other names).
+bool sameFile(const std::string &a, const std::string &b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The folder that a copy of the scene file written to output is meant for,
+// when it is another than the file's own (the copy's paths are then made
+// to name the same files from there); empty when it is the same.
+fs::path movedFolder(const std::string &source, const std::string &output) {
+  const fs::path outFolder = fs::absolute(output).parent_path();
+  return outFolder == fs::absolute(source).parent_path() ? fs::path()
+                                                         : outFolder;
+}
+
+} // namespace
+
 CommandScene::CommandScene(const std::optional<std::string> &path,
-                           const std::string &modulePath) {
+                           const std::string &modulePath,
+                           const std::optional<std::string> &writtenTo) {
+  if (path && writtenTo && sameFile(*path, *writtenTo))
+    lock_.emplace(*writtenTo);
   host_.activate();
   module_ = ModuleFile::open(modulePath);
   SceneLoadOptions options{module_, &host_.images(), nullptr};
@@ -23,7 +47,8 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
                    installed->c_str());
       file = *installed;
     }
-    bytes_ = readSceneFile(file);
+    bytes_ = readSceneFile(file, &identity_);
+    file_ = file;
     report_ = loadCommandLineSceneFile(file, bytes_, host_.scene(), plugins_,
                                        options);
   } else {
@@ -51,13 +76,19 @@ void CommandScene::offerRayBatches(bool offer) {
   }
 }
 
-std::filesystem::path movedFolder(const std::string &scene,
-                                  const std::string &output) {
-  namespace fs = std::filesystem;
-  const fs::path outFolder = fs::absolute(output).parent_path();
-  const fs::path source =
-      fs::absolute(installedSceneFile(scene).value_or(scene));
-  return outFolder == source.parent_path() ? fs::path() : outFolder;
+void writeCommandScene(CommandScene &loaded, const std::string &output,
+                       IoMode mode, const SceneTextEdit &edit) {
+  const std::string &source = loaded.sourceFile();
+  const bool inPlace = !source.empty() && sameFile(source, output);
+  std::vector<uint8_t> bytes;
+  if (edit && mode == IoMode::Text && loaded.report().mode == IoMode::Text &&
+      !loaded.fileBytes().empty())
+    bytes = edit(movedFolder(source, output));
+  else
+    bytes = sceneFileBytes(mode, loaded.scene(), loaded.plugins(),
+                           &loaded.host().images(),
+                           fs::absolute(output).parent_path());
+  replaceFile(output, bytes, inPlace ? &loaded.sourceIdentity() : nullptr);
 }
 
 void printShadowWarnings(CommandScene &loaded,

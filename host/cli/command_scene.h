@@ -5,12 +5,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/io/edit_lock.h"
 #include "host/plugins/plugin_set.h"
 #include "host/scenefile/scene_file.h"
 
@@ -19,9 +21,13 @@ namespace umbrafold::host::cli {
 class CommandScene {
 public:
   // Loads the scene file at path, or the built-in demo scene without one.
-  // Throws what opening the module or loading the scene throws.
+  // writtenTo is where the command will write the scene: when that is the
+  // file at path itself, the file's edit lock is taken before it is read
+  // and held while this object lives. Throws what opening the module,
+  // taking the lock or loading the scene throws.
   CommandScene(const std::optional<std::string> &path,
-               const std::string &modulePath);
+               const std::string &modulePath,
+               const std::optional<std::string> &writtenTo = std::nullopt);
 
   Host &host() { return host_; }
   Scene &scene() { return host_.scene(); }
@@ -36,20 +42,37 @@ public:
   void offerRayBatches(bool offer);
   // The file's content as it was loaded; empty for the built-in scene.
   const std::vector<uint8_t> &fileBytes() const { return bytes_; }
+  // The file read (the installed copy, where it was read from there); empty
+  // for the built-in scene.
+  const std::string &sourceFile() const { return file_; }
+  // What the file was when read.
+  const FileIdentity &sourceIdentity() const { return identity_; }
 
 private:
+  std::optional<EditLock> lock_; // taken first, released last
   Host host_;
   std::shared_ptr<const ModuleFile> module_;
   PluginSet plugins_; // destroyed before the host its instances use
   SceneLoadReport report_;
   std::vector<uint8_t> bytes_;
+  std::string file_;
+  FileIdentity identity_;
 };
 
-// The folder that a copy of the scene file written to output is meant for,
-// when it is another than the file's own (the copy's paths are then made
-// to name the same files from there); empty when it is the same.
-std::filesystem::path movedFolder(const std::string &scene,
-                                  const std::string &output);
+// The text of a text scene file as a command changed it, with its paths
+// made to name the same files from folder (none: where it lies).
+using SceneTextEdit =
+    std::function<std::vector<uint8_t>(const std::filesystem::path &folder)>;
+
+// Writes the scene a command loaded and changed to output, as every command
+// writes a scene: a text file read from disk, in text mode, as edit makes
+// it; else the whole scene saved anew in mode. Either way every path in the
+// file (images, models, imports, texture layers' images) names the same
+// file from output's folder. When output is the file that was read, it
+// must still be what was read, else nothing is written. Throws
+// SceneFileError.
+void writeCommandScene(CommandScene &loaded, const std::string &output,
+                       IoMode mode, const SceneTextEdit &edit = {});
 
 // Prints to the standard error why the scene would show no area shadows
 // (host/diagnostics/shadow_warnings.h), each cause once.

@@ -38,7 +38,10 @@ constexpr char panelHelp[] =
     "  ok, cancel        close the panel; without either it is confirmed\n"
     "\n"
     "--png FILE draws the panel as it stands when the actions are done.\n"
-    "A cancelled panel or a failed action writes nothing.\n"
+    "A cancelled panel or a failed action writes nothing. Written to another\n"
+    "folder, the scene's paths are changed to name the same files from\n"
+    "there; written over SCENE, the file is locked while it is edited, as\n"
+    "'umbrafold set' does.\n"
     "\n"
     "  umbrafold panel scenes/demo.scene Render --do 'pick Spot' \\\n"
     "      --do 'set light size=2' --png render.png -o wide.scene\n";
@@ -82,7 +85,7 @@ PanelOptions parse(const Args &args) {
 }
 
 int run(const PanelOptions &o) {
-  CommandScene loaded(o.scene, o.module);
+  CommandScene loaded(o.scene, o.module, o.output);
   PluginInstance &instance =
       panelTarget(loaded.plugins(), loaded.scene(), o.target);
   if (o.png)

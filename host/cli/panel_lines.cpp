@@ -17,8 +17,11 @@ void printPanel(const PanelView &view) {
       continue;
     const std::string unit =
         c.kind == ControlKind::Percent && c.text != "enveloped" ? " %" : "";
-    std::printf("  %-*s %s%s%s\n", int(width), c.label.c_str(), c.text.c_str(),
-                unit.c_str(), c.enabled ? "" : "  (ghosted)");
+    const std::string texture =
+        c.texture.empty() ? "" : ", textured: " + c.texture;
+    std::printf("  %-*s %s%s%s%s\n", int(width), c.label.c_str(),
+                c.text.c_str(), unit.c_str(), texture.c_str(),
+                c.enabled ? "" : "  (ghosted)");
   }
 }
 

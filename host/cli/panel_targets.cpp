@@ -39,12 +39,11 @@ PluginInstance &panelTarget(PluginSet &plugins, Scene &scene,
 
 void writeChangedScene(CommandScene &loaded, const std::string &path,
                        const std::vector<PluginInstance *> &changed) {
-  if (loaded.report().mode == IoMode::Text && !loaded.fileBytes().empty())
-    replaceFile(
-        path, rewritePluginData(loaded.fileBytes(), loaded.report(), changed));
-  else
-    saveScene(path, loaded.report().mode, loaded.scene(), loaded.plugins(),
-              &loaded.host().images());
+  writeCommandScene(loaded, path, loaded.report().mode,
+                    [&](const std::filesystem::path &folder) {
+                      return rewritePluginData(
+                          loaded.fileBytes(), loaded.report(), changed, folder);
+                    });
 }
 
 } // namespace umbrafold::host::cli

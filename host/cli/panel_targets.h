@@ -15,8 +15,8 @@ namespace umbrafold::host::cli {
 PluginInstance &panelTarget(PluginSet &plugins, Scene &scene,
                             const std::string &target);
 
-// Writes the loaded scene to path: a text file with only the stored data
-// of the changed plug-ins rewritten, a binary file anew.
+// Writes the loaded scene to path (writeCommandScene): a text file with only
+// the stored data of the changed plug-ins rewritten, a binary file anew.
 void writeChangedScene(CommandScene &loaded, const std::string &path,
                        const std::vector<PluginInstance *> &changed);
 

@@ -454,7 +454,7 @@ private:
 };
 
 int run(const RenderOptions &o) {
-  CommandScene loaded(o.source.scene, o.source.module);
+  CommandScene loaded(o.source.scene, o.source.module, o.save);
   if (o.singleRays)
     loaded.offerRayBatches(false);
   SceneSettings settings(loaded.host(), loaded.plugins());
@@ -471,8 +471,7 @@ int run(const RenderOptions &o) {
 
   if (o.save) {
     const bool binary = std::filesystem::path(*o.save).extension() == ".bscene";
-    saveScene(*o.save, binary ? IoMode::Binary : IoMode::Text, loaded.scene(),
-              loaded.plugins(), &loaded.host().images());
+    writeCommandScene(loaded, *o.save, binary ? IoMode::Binary : IoMode::Text);
     std::printf("saved %s\n", o.save->c_str());
   }
 

@@ -25,10 +25,13 @@ constexpr char setHelp[] =
     "rewritten, and items without an ID block get one, so that the stored\n"
     "settings stay with their items when the file is edited. Comments\n"
     "inside a rewritten block stay on the lines they were on. Written to\n"
-    "another folder with -o, the file's image and model paths are changed\n"
-    "to name the same files from there. A binary scene file is written\n"
-    "anew. The file is replaced whole, so a failed write leaves it as it\n"
-    "was.\n"
+    "another folder with -o, the file's paths (images, models, imports,\n"
+    "texture layers' images) are changed to name the same files from there.\n"
+    "A binary scene file is written anew. The file is replaced whole, so a\n"
+    "failed write leaves it as it was. While it is edited the file is locked\n"
+    "(a file .NAME.lock beside it); a second edit at once is refused, and\n"
+    "when another program changed the file in the meantime, nothing is\n"
+    "written.\n"
     "\n"
     "  umbrafold set scenes/demo.scene light.Spot.size=2 Render.rtype=still\n"
     "\n"
@@ -85,7 +88,8 @@ int run(const SetOptions &o) {
         o.scene + " is no file here, and the installed copy (" +
         *installedSceneFile(o.scene) +
         ") is not changed in place: give -o for the changed copy");
-  CommandScene loaded(o.scene, o.module);
+  const std::string output = o.output.value_or(o.scene);
+  CommandScene loaded(o.scene, o.module, output);
   SceneSettings settings(loaded.host(), loaded.plugins());
   std::vector<PluginInstance *> changed;
   for (const std::string &assignment : o.assignments) {
@@ -93,15 +97,14 @@ int run(const SetOptions &o) {
     if (std::find(changed.begin(), changed.end(), instance) == changed.end())
       changed.push_back(instance);
   }
-  const std::string output = o.output.value_or(o.scene);
-  if (loaded.report().mode == IoMode::Text)
-    replaceFile(output,
-                rewritePluginData(loaded.fileBytes(), loaded.report(), changed,
-                                  movedFolder(o.scene, output)));
-  else
-    saveScene(output, IoMode::Binary, loaded.scene(), loaded.plugins(),
-              &loaded.host().images());
-  printSettings(linesOf(settings, o.assignments));
+  // Listed before the write, so that a failure leaves the file as it was.
+  const std::vector<SettingLine> lines = linesOf(settings, o.assignments);
+  writeCommandScene(loaded, output, loaded.report().mode,
+                    [&](const std::filesystem::path &folder) {
+                      return rewritePluginData(
+                          loaded.fileBytes(), loaded.report(), changed, folder);
+                    });
+  printSettings(lines);
   std::printf("wrote %s\n", output.c_str());
   printShadowWarnings(loaded, output, false);
   return 0;

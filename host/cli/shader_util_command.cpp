@@ -29,9 +29,11 @@ constexpr char utilHelp[] =
     "Runs the module's shader utility: applies the area-shadow shader to\n"
     "every surface of all objects, or of the objects selected with\n"
     "--selected (objects loaded from the same file as a selected one count\n"
-    "too), or with --remove takes it off them. New shaders start with a\n"
-    "shadow boost of PERCENT (100 unless given) and linked to transparency\n"
-    "unless --no-link. Prints the Layout commands the utility issued and\n"
+    "too; an object that shares its name with another is named by its ID,\n"
+    "--selected '#N'), or with --remove takes it off them. New shaders\n"
+    "start with a shadow boost of PERCENT (100 unless given) and linked to\n"
+    "transparency unless --no-link. Prints the Layout commands the utility "
+    "issued and\n"
     "writes the scene to OUT: a text file keeps its layout and comments,\n"
     "the Shader blocks added or taken out in place, and its image and model\n"
     "paths name the same files from OUT's folder; when the host refused a\n"
@@ -107,19 +109,46 @@ PanelScript answers(const UtilOptions &o) {
   return parsePanelScript(actions);
 }
 
+std::string idName(const Object &object) {
+  return "#" + std::to_string(Scene::itemNumber(object.id));
+}
+
+// Where an object stands, for a message that tells objects apart.
+std::string placeOf(const Scene &scene, const Object &object) {
+  const Vec3 p = scene.param(object.id, LWIP_W_POSITION, 0);
+  return "at " + numberText(p.x) + " " + numberText(p.y) + " " +
+         numberText(p.z);
+}
+
+// The objects --selected names: each by its name, or by its ID number as
+// "#N" (the number its scene file's ID block gives). A name that several
+// objects share is refused, listing how to name each one.
 std::vector<LWItemID> selection(const Scene &scene,
                                 const std::vector<std::string> &names) {
   std::vector<LWItemID> items;
   for (const std::string &name : names) {
-    const LWItemID id = scene.itemByName(name, LWI_OBJECT);
-    if (!id) {
+    std::vector<const Object *> named;
+    for (const Object &o : scene.objects())
+      if (o.name == name || (name.starts_with('#') && name == idName(o)))
+        named.push_back(&o);
+    if (named.size() > 1) {
+      std::string message =
+          std::to_string(named.size()) + " objects are named \"" + name + "\":";
+      for (const Object *o : named)
+        message += "\n  --selected '" + idName(*o) + "'  (ID " +
+                   idName(*o).substr(1) + ", " + placeOf(scene, *o) + ")";
+      throw std::runtime_error(message +
+                               "\nname one by its ID as above, or rename one "
+                               "in the scene file");
+    }
+    if (named.empty()) {
       std::string objects;
       for (const Object &o : scene.objects())
         objects += (objects.empty() ? "" : ", ") + o.name;
       throw std::runtime_error("the scene has no object \"" + name +
                                "\" (it has: " + objects + ")");
     }
-    items.push_back(id);
+    items.push_back(named.front()->id);
   }
   return items;
 }
@@ -139,14 +168,9 @@ bool holds(const std::vector<PluginInstance *> &list,
 }
 
 // A text file gets the Shader blocks added and taken out in place, keeping
-// its layout, comments and relative paths; a binary one is written anew.
+// its layout and comments; a binary one is written anew.
 void write(CommandScene &loaded, const ShaderLists &before,
            const UtilOptions &o) {
-  if (loaded.report().mode != IoMode::Text) {
-    saveScene(o.output, loaded.report().mode, loaded.scene(), loaded.plugins(),
-              &loaded.host().images());
-    return;
-  }
   std::vector<AddedShader> added;
   std::vector<const PluginInstance *> removed;
   for (const auto &[surface, now] : shaderLists(loaded)) {
@@ -160,13 +184,16 @@ void write(CommandScene &loaded, const ShaderLists &before,
       if (!holds(now, instance))
         removed.push_back(instance);
   }
-  replaceFile(o.output,
-              rewriteShaderBlocks(loaded.fileBytes(), loaded.report(), added,
-                                  removed, movedFolder(o.scene, o.output)));
+  writeCommandScene(loaded, o.output, loaded.report().mode,
+                    [&](const std::filesystem::path &folder) {
+                      return rewriteShaderBlocks(loaded.fileBytes(),
+                                                 loaded.report(), added,
+                                                 removed, folder);
+                    });
 }
 
 int run(const UtilOptions &o) {
-  CommandScene loaded(o.scene, o.module);
+  CommandScene loaded(o.scene, o.module, o.output);
   Host &host = loaded.host();
   const ShaderLists before = shaderLists(loaded);
   panelsOf(host).select(selection(loaded.scene(), o.selected));

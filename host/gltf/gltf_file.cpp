@@ -1,5 +1,7 @@
 #include "host/gltf/gltf_file.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -12,16 +14,51 @@ namespace umbrafold::host {
 
 namespace {
 
-// tinygltf takes lengths as unsigned int.
-constexpr std::size_t kMaxFileBytes = UINT_MAX;
+// A model and each file it names (buffers, images) is read whole, and only
+// from a regular file up to this size: meshes the host renders fit in far
+// less, and a larger file is a mistake that would take all the memory
+// there is. (tinygltf takes lengths as unsigned int, which this is within.)
+constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
+static_assert(kMaxFileBytes <= UINT_MAX);
+
+// The reason a file of a model cannot be read, for a message.
+std::string whyUnreadable(const WholeFileError &e) {
+  switch (e.kind()) {
+  case WholeFileError::Kind::NotAFile:
+    return "not a regular file (a folder, a device or a pipe)";
+  case WholeFileError::Kind::TooLarge:
+    return "file too large (above " + std::to_string(kMaxFileBytes >> 20) +
+           " MiB)";
+  default:
+    return e.what();
+  }
+}
 
 std::vector<unsigned char> readBytes(const std::string &path) {
   try {
-    return readWholeFile(path, kMaxFileBytes, Pipes::Allowed);
+    return readWholeFile(path, kMaxFileBytes, Pipes::Refused);
   } catch (const WholeFileError &e) {
-    if (e.kind() == WholeFileError::Kind::NotAFile)
-      throw GltfError(path, "not a file (a folder or a device)");
-    throw GltfError(path, e.what());
+    throw GltfError(path, whyUnreadable(e));
+  }
+}
+
+// Whether a file a model names exists; tinygltf's own test opens it, which
+// waits for ever on a pipe with no writer.
+bool referencedFileExists(const std::string &path, void *) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+// tinygltf's reader of the files a model names, with the same checks as the
+// model file's own.
+bool readReferencedFile(std::vector<unsigned char> *out, std::string *err,
+                        const std::string &path, void *) {
+  try {
+    *out = readWholeFile(path, kMaxFileBytes, Pipes::Refused);
+    return true;
+  } catch (const WholeFileError &e) {
+    if (err)
+      *err += "\"" + path + "\": " + whyUnreadable(e) + "\n";
+    return false;
   }
 }
 
@@ -97,6 +134,9 @@ bool noFileWritten(std::string *, const std::string &,
 GltfFile readGltfFile(const std::string &path) {
   const std::vector<unsigned char> bytes = readBytes(path);
   tinygltf::TinyGLTF loader;
+  loader.SetFsCallbacks({referencedFileExists, tinygltf::ExpandFilePath,
+                         readReferencedFile, tinygltf::WriteWholeFile,
+                         nullptr});
   return parse(loader, bytes, path,
                std::filesystem::path(path).parent_path().string());
 }

@@ -21,18 +21,27 @@ namespace {
 
 constexpr long long kMaxPixelsPerFileByte = 4096;
 
-// The whole file; stb_image takes at most INT_MAX bytes. A pipe or a device
-// is refused: an image is read from a file.
+// The most an image file may hold: a picture within the pixel limit takes
+// far less in any format the host reads, and a larger file is a mistake that
+// would take all the memory there is. (stb_image takes at most INT_MAX.)
+constexpr std::size_t kMaxImageFileBytes = std::size_t(1) << 30;
+static_assert(kMaxImageFileBytes <= std::size_t(INT_MAX));
+
+// The whole file. A pipe or a device is refused: an image is read from a
+// file.
 std::vector<uint8_t> readImageBytes(const std::string &path) {
   try {
-    return readWholeFile(path, std::size_t(INT_MAX), Pipes::Refused);
+    return readWholeFile(path, kMaxImageFileBytes, Pipes::Refused);
   } catch (const WholeFileError &e) {
     using Kind = WholeFileError::Kind;
     switch (e.kind()) {
     case Kind::NotAFile:
-      throw ImageFileError(path, "not a regular file");
+      throw ImageFileError(path,
+                           "not a regular file (a folder, a device or a pipe)");
     case Kind::TooLarge:
-      throw ImageFileError(path, "file too large");
+      throw ImageFileError(path, "file too large (above " +
+                                     std::to_string(kMaxImageFileBytes >> 20) +
+                                     " MiB)");
     default:
       throw ImageFileError(path, e.what());
     }

@@ -101,4 +101,12 @@ Vec3 ImageList::spot(LWImageID id, double u, double v, double spotSize,
   return sampleBilinear(image, u, v);
 }
 
+void ImageList::noteFailure(std::string message) {
+  failures_.push_back(std::move(message));
+}
+
+std::vector<std::string> ImageList::takeFailures() {
+  return std::exchange(failures_, {});
+}
+
 } // namespace umbrafold::host

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/images/image.h"
 #include "hostapi/types.h"
@@ -30,6 +31,12 @@ public:
   // The first image of that name, or loaded from that file; null for none.
   LWImageID find(std::string_view name) const;
   LWImageID findFile(std::string_view fileName) const;
+
+  // Why an image that stored data asked for could not be loaded: kept
+  // until taken by whoever reads the data, who reports it (the plug-in
+  // that asked may say nothing).
+  void noteFailure(std::string message);
+  std::vector<std::string> takeFailures();
 
   // Iteration in the order of adding; null at the end and for unknown IDs.
   LWImageID first() const;
@@ -61,6 +68,7 @@ private:
   Entry *entry(LWImageID id);
 
   std::deque<Entry> entries_;
+  std::vector<std::string> failures_;
 };
 
 } // namespace umbrafold::host

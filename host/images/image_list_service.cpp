@@ -127,6 +127,7 @@ LWError sceneLoad(const LWLoadState *load, LWImageID *image) {
     try {
       *image = list->load(stored);
     } catch (const std::exception &e) {
+      list->noteFailure(e.what());
       return failure(e.what());
     }
   }

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
+
+#include "host/io/interrupt_cleanup.h"
 
 namespace umbrafold::host {
 
@@ -30,10 +33,12 @@ std::string systemReason(const std::string &what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-// A name in folder that no file has yet, created and opened for writing.
+// A name in folder that no file has yet, created and opened for writing;
+// removed when it is not kept, also on SIGINT or SIGTERM.
 struct TemporaryFile {
   fs::path path;
   int fd = -1;
+  std::optional<RemovedOnInterrupt> onInterrupt;
 
   TemporaryFile(const fs::path &target, mode_t mode, const std::string &shown) {
     const fs::path folder =
@@ -49,9 +54,12 @@ struct TemporaryFile {
       for (char &c : suffix)
         c = kLetters[letter(random)];
       path = folder / ("." + base + "." + suffix + ".tmp");
+      // Registered before it exists, so that no signal can come between.
+      onInterrupt.emplace(path);
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0)
         return;
+      onInterrupt.reset(); // another's file: never remove it
       if (errno != EEXIST)
         throw FileWriteError(
             shown,
@@ -66,6 +74,7 @@ struct TemporaryFile {
       ::close(fd);
     if (!path.empty())
       ::unlink(path.c_str());
+    onInterrupt.reset();
   }
   // Closes the file, reporting the error a delayed write may give.
   int close() {
@@ -74,7 +83,10 @@ struct TemporaryFile {
     return result;
   }
   // Keeps the file: it has been renamed.
-  void release() { path.clear(); }
+  void release() {
+    path.clear();
+    onInterrupt.reset();
+  }
 };
 
 // False with errno set when not every byte could be written.
@@ -107,6 +119,9 @@ void syncFolder(const fs::path &target) {
 
 } // namespace
 
+const char *const kChangedMeanwhile =
+    "changed by another program since it was read; nothing written";
+
 FileWriteError::FileWriteError(std::string path, std::string reason)
     : std::runtime_error(path + ": " + reason), path_(std::move(path)),
       reason_(std::move(reason)) {}
@@ -126,8 +141,8 @@ fs::path resolveFileLinks(const fs::path &path) {
   throw FileWriteError(path.string(), systemReason("cannot follow", ELOOP));
 }
 
-void replaceFileAtomically(const fs::path &path,
-                           std::span<const uint8_t> bytes) {
+void replaceFileAtomically(const fs::path &path, std::span<const uint8_t> bytes,
+                           const FileIdentity *unchangedSince) {
   const std::string shown = path.string();
   const fs::path target = resolveFileLinks(path);
   struct stat existing {};
@@ -156,6 +171,8 @@ void replaceFileAtomically(const fs::path &path,
   }
   if (::fsync(temporary.fd) != 0 || temporary.close() != 0)
     failWrite();
+  if (unchangedSince && fileIdentity(target) != *unchangedSince)
+    throw FileWriteError(shown, kChangedMeanwhile);
   if (::rename(temporary.path.c_str(), target.c_str()) != 0)
     throw FileWriteError(shown, systemReason("cannot replace", errno));
   temporary.release();

@@ -1,30 +1,26 @@
 #include "host/io/whole_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <utility>
 
 namespace umbrafold::host {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
+// Closes the descriptor it holds when it goes.
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0)
+      ::close(fd);
+  }
 };
-
-// Whether what the open file is may be read whole: the type is taken from
-// the open file itself, so it cannot change between the test and the read.
-bool readable(std::FILE *file, Pipes pipes) {
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0)
-    return false;
-  return S_ISREG(info.st_mode) ||
-         (pipes == Pipes::Allowed && S_ISFIFO(info.st_mode));
-}
 
 std::string describe(WholeFileError::Kind kind, const std::string &reason) {
   using Kind = WholeFileError::Kind;
@@ -41,37 +37,81 @@ std::string describe(WholeFileError::Kind kind, const std::string &reason) {
   return reason;
 }
 
+FileIdentity identityOf(const struct stat &info) {
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), int64_t(info.st_size),
+          int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+}
+
+// Reads fd to its end into bytes, keeping within maxBytes.
+void readAll(int fd, std::size_t maxBytes, std::vector<uint8_t> &bytes) {
+  using Kind = WholeFileError::Kind;
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      throw WholeFileError(Kind::CannotRead, std::strerror(errno));
+    if (got == 0)
+      return;
+    if (bytes.size() + std::size_t(got) > maxBytes)
+      throw WholeFileError(Kind::TooLarge, "");
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+}
+
 } // namespace
 
 WholeFileError::WholeFileError(Kind kind, std::string reason)
     : std::runtime_error(describe(kind, reason)), kind_(kind),
       reason_(std::move(reason)) {}
 
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  return identityOf(info);
+}
+
 std::vector<uint8_t> readWholeFile(const std::filesystem::path &path,
-                                   std::size_t maxBytes, Pipes pipes) {
+                                   std::size_t maxBytes, Pipes pipes,
+                                   FileIdentity *identity) {
   using Kind = WholeFileError::Kind;
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    // fopen opens a folder for reading on some systems and not on others;
-    // a folder is "not a file" either way.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-      throw WholeFileError(Kind::NotAFile, "");
+  // Opened without waiting: opening a pipe for reading otherwise waits for
+  // a writer, which may never come. What the file is and how large is then
+  // taken from the open file itself, so it cannot change between the test
+  // and the read.
+  OpenFile file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0)
     throw WholeFileError(Kind::CannotOpen, std::strerror(errno));
-  }
-  if (!readable(file.get(), pipes))
-    throw WholeFileError(Kind::NotAFile, "");
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    if (bytes.size() + got > maxBytes)
-      throw WholeFileError(Kind::TooLarge, "");
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get()))
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0)
     throw WholeFileError(Kind::CannotRead, std::strerror(errno));
+  const bool regular = S_ISREG(info.st_mode);
+  if (!regular && !(pipes == Pipes::Allowed && S_ISFIFO(info.st_mode)))
+    throw WholeFileError(Kind::NotAFile, "");
+  if (regular && uint64_t(info.st_size) > maxBytes)
+    throw WholeFileError(Kind::TooLarge, "");
+  if (identity)
+    *identity = identityOf(info);
+  if (!regular) {
+    // A named pipe that was asked for is read as a person expects: the
+    // read waits for the program that writes it.
+    OpenFile blocking{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (blocking.fd < 0)
+      throw WholeFileError(Kind::CannotOpen, std::strerror(errno));
+    std::swap(file.fd, blocking.fd);
+  } else if (::fcntl(file.fd, F_SETFL, 0) != 0) {
+    throw WholeFileError(Kind::CannotRead, std::strerror(errno));
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    if (regular)
+      bytes.reserve(std::size_t(info.st_size));
+    readAll(file.fd, maxBytes, bytes);
+  } catch (const std::bad_alloc &) {
+    throw WholeFileError(Kind::CannotRead, "not enough memory to hold it");
+  }
   return bytes;
 }
 

@@ -3,10 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "host/io/whole_file.h"
 #include "host/loader/elf_check.h"
 
 namespace umbrafold::host {
@@ -17,11 +16,19 @@ namespace {
   throw ModuleError("cannot load module '" + path + "': " + why);
 }
 
+// More than any module of plug-ins takes; a larger file is no module.
+constexpr std::size_t kMaxModuleBytes = std::size_t(1) << 30;
+
 std::vector<uint8_t> fileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    refuse(path, "cannot open it");
-  return {std::istreambuf_iterator<char>(in), {}};
+  try {
+    return readWholeFile(path, kMaxModuleBytes, Pipes::Refused);
+  } catch (const WholeFileError &e) {
+    if (e.kind() == WholeFileError::Kind::NotAFile)
+      refuse(path, "not a regular file");
+    refuse(path, e.kind() == WholeFileError::Kind::CannotOpen
+                     ? "cannot open it (" + e.reason() + ")"
+                     : std::string(e.what()));
+  }
 }
 
 // More records than any module has: a table without its end record stops

@@ -297,6 +297,18 @@ void setValue(FormPanel &f, FormControl &c, const PanelAction &a) {
     Host *host = Host::active();
     if (!p || !host)
       bad("a value this form can take now");
+    // A typed value would turn a texture off with no sign of it: refused,
+    // saying where the texture is changed instead.
+    if ((p->state() & LWVPSF_TEX) && p->texture) {
+      const size_t end = c.label.find_last_not_of(" :");
+      const std::string label = c.label.substr(0, end + 1); // npos + 1: 0
+      throw PanelScriptError(
+          "panel action \"" + a.text + "\": \"" + label + "\" is textured (" +
+          describeTexture(*p->texture, &host->images()) +
+          "), and a value typed in would turn its texture off: change the "
+          "texture in the Texture block of the shader in the scene file, or "
+          "take that block out for a plain value");
+    }
     // A typed value replaces an envelope, as typing into the field does.
     host->variantParams().setState(*p, 0);
     const double fraction = *percent / kPercent;

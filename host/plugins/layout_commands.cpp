@@ -78,12 +78,20 @@ std::string LayoutCommands::runWords(const std::vector<std::string> &words,
     current_ = nullptr;
     if (!arguments(2))
       return "Surf_SetSurf takes a surface and an object";
-    const LWItemID id = host_.scene().itemByName(words[2], LWI_OBJECT);
-    const Object *object = host_.scene().object(id);
-    if (!object)
+    // Objects may share a name; the command names the surface of any one
+    // of them (surfaces are the scene's, by name).
+    bool named = false, hasSurface = false;
+    for (const Object &object : host_.scene().objects()) {
+      if (object.name != words[2])
+        continue;
+      named = true;
+      const auto &names = object.surfaceNames;
+      hasSurface = hasSurface || std::find(names.begin(), names.end(),
+                                           words[1]) != names.end();
+    }
+    if (!named)
       return "the scene has no object \"" + words[2] + "\"";
-    const auto &names = object->surfaceNames;
-    if (std::find(names.begin(), names.end(), words[1]) == names.end())
+    if (!hasSurface)
       return "object \"" + words[2] + "\" has no surface \"" + words[1] + "\"";
     current_ = host_.scene().surface(words[1]);
     return current_ ? "" : "the scene has no surface \"" + words[1] + "\"";

@@ -1,6 +1,7 @@
 // The Layout commands a module issues through LWLayoutGeneric's evaluate,
 // run against the scene: "Surf_SetSurf SURFACE OBJECT" chooses the surface
-// that the next commands work on, "Surf_AddShader SERVER" applies a new
+// that the next commands work on (an object of that name must have it;
+// objects may share a name), "Surf_AddShader SERVER" applies a new
 // instance of a shader server of the module to it, "Surf_RemShader SERVER"
 // removes the surface's instance of that server. A command's words are
 // separated by blanks; a word in double quotes may hold blanks, and a

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,7 @@
 
 #include "host/images/image_list.h"
 #include "host/io/block_state.h"
+#include "host/io/whole_file.h"
 #include "host/loader/module_file.h"
 #include "host/plugins/plugin_set.h"
 #include "host/scene/scene.h"
@@ -96,12 +98,15 @@ struct SceneLoadOptions {
 
 // Where a plug-in instance's block lies in a text scene file: its content
 // after the server name, up to the brace that closes it (not included), and
-// the brace that opens it.
+// the brace that opens it; the braces of its (first) Data block, and
+// whether it holds Texture blocks, which a rewrite keeps as written.
 struct PluginBlockSpan {
   const PluginInstance *instance = nullptr;
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t open = 0;
+  std::optional<std::pair<std::size_t, std::size_t>> data{};
+  bool textures = false;
 };
 
 // Where a Surface block of a text scene file closes: its closing brace.
@@ -138,7 +143,8 @@ struct SceneLoadReport {
   // keep the IDs this load gave them, in file order. rewritePluginData
   // inserts them, so that stored settings stay with their items.
   std::vector<TextInsertion> idInsertions;
-  // Text form only: the paths of Image, Model and Import blocks.
+  // Text form only: the paths of Image, Model and Import blocks, and of the
+  // image files that texture layers name.
   std::vector<PathReference> paths;
 };
 
@@ -152,10 +158,11 @@ SceneLoadReport loadScene(const std::filesystem::path &path, Scene &scene,
 // more likely a mistake (or a device) than a scene.
 constexpr size_t kMaxSceneFileBytes = size_t(1) << 30;
 
-// The content of the scene file at path. Throws SceneFileError when it
-// cannot be read, is a folder or a device, or holds more than
-// kMaxSceneFileBytes.
-std::vector<uint8_t> readSceneFile(const std::filesystem::path &path);
+// The content of the scene file at path, and with identity what the file
+// was when read. Throws SceneFileError when it cannot be read, is a folder
+// or a device, or holds more than kMaxSceneFileBytes.
+std::vector<uint8_t> readSceneFile(const std::filesystem::path &path,
+                                   FileIdentity *identity = nullptr);
 
 // Loads scene file content; sourceName stands for the file in messages and
 // folder resolves relative image paths.
@@ -172,9 +179,13 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
 // before, and a comment after a value stays on that value's line, lines
 // counted from the block's start.
 //
+// A changed instance's Texture blocks are kept as written (with their
+// comments); only its Data block is written afresh (or added).
+//
 // With folder, the file is meant for that folder: the paths of Image, Model
-// and Import blocks are written relative to it (absolute when they lie
-// outside it), so that they name the same files from there.
+// and Import blocks and of texture layers' image files are written relative
+// to it (absolute when they lie outside it), so that they name the same
+// files from there.
 std::vector<uint8_t>
 rewritePluginData(const std::vector<uint8_t> &original,
                   const SceneLoadReport &report,
@@ -207,9 +218,11 @@ std::string storedPath(const std::filesystem::path &file,
                        const std::filesystem::path &folder);
 
 // Replaces the file at path with bytes as a whole (through a temporary file
-// beside it). Throws SceneFileError when it cannot.
+// beside it); with unchangedSince, only when the file is still what it was
+// then. Throws SceneFileError when it cannot.
 void replaceFile(const std::filesystem::path &path,
-                 const std::vector<uint8_t> &bytes);
+                 const std::vector<uint8_t> &bytes,
+                 const FileIdentity *unchangedSince = nullptr);
 
 // True when content starts the way a binary scene file does.
 bool isBinarySceneFile(const std::vector<uint8_t> &bytes);

@@ -69,10 +69,11 @@ SceneLoadReport loadSceneBytes(std::vector<uint8_t> bytes,
   return report;
 }
 
-std::vector<uint8_t> readSceneFile(const std::filesystem::path &path) {
+std::vector<uint8_t> readSceneFile(const std::filesystem::path &path,
+                                   FileIdentity *identity) {
   // A pipe may bring a scene, within the size limit.
   try {
-    return readWholeFile(path, kMaxSceneFileBytes, Pipes::Allowed);
+    return readWholeFile(path, kMaxSceneFileBytes, Pipes::Allowed, identity);
   } catch (const WholeFileError &e) {
     using Kind = WholeFileError::Kind;
     std::string why;

@@ -54,24 +54,33 @@ private:
     const std::string corrupt = "stored data of plug-in \"" + server +
                                 "\" is corrupt; it keeps its defaults";
     bool loaded = false;
+    PluginBlockSpan span;
     std::vector<TextureBlock> textures; // put on after the stored data
     while (auto at = r_.enter(kInstanceParts, Passed::Warn, corrupt.c_str())) {
       if (r_.current() == kTextureBlock.id) {
         textures.push_back(readTextureBlock(r_, *at));
+        span.textures = true;
       } else {
-        if (loaded)
+        if (loaded) {
           r_.warn("a second Data block ignored", *at);
-        else
+        } else {
+          if (r_.text())
+            span.data = std::pair{r_.textBlockOpen(), r_.textBlockClose()};
           load(made);
+        }
         loaded = true;
       }
       r_.leave();
     }
     for (const TextureBlock &texture : textures)
       applyTexture(made, surface, texture);
-    if (r_.text())
-      report_.pluginBlocks.push_back(
-          {&made, contentBegin, r_.textBlockClose(), r_.textBlockOpen()});
+    if (r_.text()) {
+      span.instance = &made;
+      span.begin = contentBegin;
+      span.end = r_.textBlockClose();
+      span.open = r_.textBlockOpen();
+      report_.pluginBlocks.push_back(span);
+    }
   }
 
   PluginInstance &create(PluginKind kind, const std::string &server,
@@ -116,6 +125,10 @@ private:
       r_.warn(who + " left blocks of its data open", at);
     if (error)
       r_.warn(who + " reported an error loading its data: " + error, at);
+    if (options_.images)
+      for (const std::string &failure : options_.images->takeFailures())
+        r_.warn(who + ": an image its data names is not loaded: " + failure,
+                at);
     if (r_.contentLeft())
       r_.warn(who + " left part of its stored data unread", r_.here());
   }
@@ -126,7 +139,7 @@ private:
     if (!host)
       r_.fail("no active host to give textures to", texture.at);
     applyTextureBlock(r_, *host, instance, surface, texture, options_.images,
-                      folder_);
+                      folder_, r_.text() ? &report_.paths : nullptr);
   }
 
   BlockReader &r_;

@@ -163,6 +163,11 @@ struct Edit {
   std::string text;
 };
 
+std::string_view textOf(const std::vector<uint8_t> &bytes, size_t begin,
+                        size_t end) {
+  return {reinterpret_cast<const char *>(bytes.data()) + begin, end - begin};
+}
+
 } // namespace
 
 namespace {
@@ -264,6 +269,51 @@ Edit removal(const std::vector<uint8_t> &original, size_t open, size_t close) {
   return {open, close + 1, ""};
 }
 
+// The instance's whole content written afresh: its Data block, comments
+// kept.
+Edit contentEdit(const std::vector<uint8_t> &original,
+                 const PluginBlockSpan &span, PluginInstance &instance) {
+  const std::string blockIndent = indentOfLine(original, span.begin);
+  const std::string fresh =
+      "\n" + dataBlockText(instance, blockIndent + "  ") + blockIndent;
+  return {span.begin, span.end,
+          keepComments(textOf(original, span.begin, span.end), fresh)};
+}
+
+// Only the instance's Data block written afresh (added after the server
+// name when it has none), so that its Texture blocks stay as written, with
+// their comments and paths. A Data block that shares its lines with other
+// content is rewritten with the whole content.
+Edit dataEdit(const std::vector<uint8_t> &original, const PluginBlockSpan &span,
+              PluginInstance &instance) {
+  if (!span.data) {
+    std::string fresh =
+        "\n" +
+        dataBlockText(instance, indentOfLine(original, span.begin) + "  ");
+    fresh.pop_back(); // the content after it starts with its own line break
+    return {span.begin, span.begin, fresh};
+  }
+  const auto [open, close] = *span.data;
+  size_t lineBreak = open; // the line break before the Data block's line
+  while (lineBreak > 0 &&
+         (original[lineBreak - 1] == ' ' || original[lineBreak - 1] == '\t'))
+    --lineBreak;
+  size_t lineEnd = close + 1; // the end of the closing brace's line
+  while (lineEnd < original.size() && original[lineEnd] != '\n')
+    ++lineEnd;
+  const std::string_view after = textOf(original, close + 1, lineEnd);
+  const size_t comment = commentStart(after);
+  if (lineBreak == 0 || original[lineBreak - 1] != '\n' ||
+      !blank(after.substr(0, comment)))
+    return contentEdit(original, span, instance);
+  --lineBreak;
+  std::string fresh =
+      "\n" + dataBlockText(instance, indentOfLine(original, open));
+  fresh.pop_back();
+  return {lineBreak, lineEnd,
+          keepComments(textOf(original, lineBreak, lineEnd), fresh)};
+}
+
 } // namespace
 
 std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
@@ -278,13 +328,8 @@ std::vector<uint8_t> rewritePluginData(const std::vector<uint8_t> &original,
     if (std::any_of(edits.begin(), edits.end(),
                     [&](const Edit &e) { return e.begin == span.begin; }))
       continue; // the same instance twice
-    const std::string blockIndent = indentOfLine(original, span.begin);
-    const std::string fresh =
-        "\n" + dataBlockText(*instance, blockIndent + "  ") + blockIndent;
-    const std::string_view old(reinterpret_cast<const char *>(original.data()) +
-                                   span.begin,
-                               span.end - span.begin);
-    edits.push_back({span.begin, span.end, keepComments(old, fresh)});
+    edits.push_back(span.textures ? dataEdit(original, span, *instance)
+                                  : contentEdit(original, span, *instance));
   }
   return withEdits(original, report, std::move(edits), folder);
 }

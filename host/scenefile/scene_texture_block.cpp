@@ -73,7 +73,10 @@ void readLayerPart(BlockReader &r, LWID id, TextureBlock::Layer &layer) {
     const double value = r.readNumber("key value");
     s.keys.push_back({position, value});
   } else if (id == kImageBlock.id) {
+    const std::size_t from = r.state().offset();
     layer.image = r.readString("image name or file");
+    if (r.text())
+      layer.imageToken = r.tokenAt(from);
   } else if (id == kAxisBlock.id) {
     s.axis = choice(r, "projection axis", kAxisNames);
   } else if (id == kCenterBlock.id) {
@@ -127,21 +130,27 @@ Texture *textureOfInstance(BlockReader &r, Host &host,
   return texture;
 }
 
+// The image of that name, else the one loaded from that file; with paths,
+// where the file's name lies in the text is added to them.
 LWImageID findOrLoadImage(BlockReader &r, ImageList *images,
-                          const std::string &image,
+                          const TextureBlock::Layer &layer,
                           const std::filesystem::path &folder,
-                          FilePosition at) {
+                          std::vector<PathReference> *paths) {
+  const std::string &image = layer.image;
   if (!images)
-    r.fail("no image list to take image \"" + image + "\"", at);
+    r.fail("no image list to take image \"" + image + "\"", layer.at);
   if (LWImageID known = images->find(image))
     return known;
   std::filesystem::path path(image);
   if (path.is_relative())
     path = folder / path;
+  if (paths)
+    paths->push_back({layer.imageToken.first, layer.imageToken.second,
+                      std::filesystem::absolute(path).lexically_normal()});
   try {
     return images->load(path.string());
   } catch (const std::exception &e) {
-    r.fail("image \"" + image + "\": " + e.what(), at);
+    r.fail("image \"" + image + "\": " + e.what(), layer.at);
   }
 }
 
@@ -181,7 +190,8 @@ TextureBlock readTextureBlock(BlockReader &r, FilePosition at) {
 
 void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
                        const Surface *surface, const TextureBlock &block,
-                       ImageList *images, const std::filesystem::path &folder) {
+                       ImageList *images, const std::filesystem::path &folder,
+                       std::vector<PathReference> *paths) {
   Texture *texture = textureOfInstance(r, host, owner, surface, block);
   Textures &textures = host.textures();
   // Checked first, so that a bad layer leaves the texture as it was.
@@ -193,9 +203,8 @@ void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
                  inputsOffered(*texture, s.inputName),
              layer.at);
     layerImages.push_back(
-        layer.image.empty()
-            ? nullptr
-            : findOrLoadImage(r, images, layer.image, folder, layer.at));
+        layer.image.empty() ? nullptr
+                            : findOrLoadImage(r, images, layer, folder, paths));
   }
   textures.removeLayers(*texture);
   for (size_t i = 0; i < block.layers.size(); ++i) {

@@ -31,6 +31,7 @@
 
 #include "host/plugins/plugin_instance.h"
 #include "host/scenefile/block_reader.h"
+#include "host/scenefile/scene_file.h"
 #include "host/textures/texture.h"
 
 namespace umbrafold::host {
@@ -47,6 +48,8 @@ struct TextureBlock {
   struct Layer {
     TextureLayer settings; // kind, blend, values, placement, input, keys
     std::string image;     // name or file; empty for none
+    // Text form: where the image's string lies.
+    std::pair<std::size_t, std::size_t> imageToken{};
     std::vector<std::pair<LayerSlot, Envelope::Keys>> animated;
     FilePosition at;
   };
@@ -60,10 +63,12 @@ TextureBlock readTextureBlock(BlockReader &r, FilePosition at);
 
 // Puts the texture on the instance's parameter of that channel name (for a
 // shader, the one set up under its surface's channel group). Images are
-// found by name, else loaded from their file (relative to folder). Fails
+// found by name, else loaded from their file (relative to folder); with
+// paths, where each such file's name lies in the text is added to it. Fails
 // through r for an unknown parameter, gradient input, item or image.
 void applyTextureBlock(BlockReader &r, Host &host, const PluginInstance &owner,
                        const Surface *surface, const TextureBlock &block,
-                       ImageList *images, const std::filesystem::path &folder);
+                       ImageList *images, const std::filesystem::path &folder,
+                       std::vector<PathReference> *paths = nullptr);
 
 } // namespace umbrafold::host

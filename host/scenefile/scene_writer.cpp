@@ -321,9 +321,10 @@ void saveScene(const std::filesystem::path &path, IoMode mode,
 }
 
 void replaceFile(const std::filesystem::path &path,
-                 const std::vector<uint8_t> &bytes) {
+                 const std::vector<uint8_t> &bytes,
+                 const FileIdentity *unchangedSince) {
   try {
-    replaceFileAtomically(path, bytes);
+    replaceFileAtomically(path, bytes, unchangedSince);
   } catch (const FileWriteError &e) {
     throw SceneFileError(e.what());
   }

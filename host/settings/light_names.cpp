@@ -1,6 +1,8 @@
 #include "host/settings/light_names.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -41,10 +43,23 @@ std::string description(const Scene &scene, const Light &light) {
 
 } // namespace
 
+// Whether a key can hold the name as it is: a key is split at dots and at
+// its first "=", and is typed and read by people, so a name that is empty,
+// has blanks at its ends or holds a control character would read as
+// another or not at all.
+bool fitsKey(const std::string &name) {
+  if (name.empty() || name.starts_with(kIdMark) ||
+      name.find_first_of(".=") != std::string::npos ||
+      std::isspace(static_cast<unsigned char>(name.front())) ||
+      std::isspace(static_cast<unsigned char>(name.back())))
+    return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return std::iscntrl(static_cast<unsigned char>(c));
+  });
+}
+
 std::string lightKeyName(const Scene &scene, const Light &light) {
-  if (light.name.find('.') != std::string::npos ||
-      light.name.starts_with(kIdMark) ||
-      lightsNamed(scene, light.name).size() > 1)
+  if (!fitsKey(light.name) || lightsNamed(scene, light.name).size() > 1)
     return idName(light);
   return light.name;
 }

@@ -1,6 +1,7 @@
 // How setting keys name lights: by their name, or, where two lights share a
-// name (or a name holds a dot), by their ID number as "#N"
-// ("light.#3.size"), the number the scene file's ID block gives.
+// name or a key cannot hold the name as it is (empty, blanks at its ends, a
+// dot, "=", a line break or another control character), by their ID number
+// as "#N" ("light.#3.size"), the number the scene file's ID block gives.
 #pragma once
 
 #include <string>

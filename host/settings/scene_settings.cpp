@@ -195,25 +195,47 @@ std::optional<KeyParts> splitKey(const std::string &key) {
   return KeyParts{key.substr(0, dot), "", key.substr(dot + 1)};
 }
 
+// The panel's action that picks the light in its item list, by the light's
+// ID: whatever its name holds (nothing, blanks at its ends, a line break),
+// no text is read back to find it.
+PanelAction pickLight(const Light &light) {
+  PanelAction pick;
+  pick.kind = PanelAction::Kind::Pick;
+  pick.value = "#" + std::to_string(Scene::itemNumber(light.id));
+  pick.text = "pick the light of ID " + pick.value.substr(1);
+  return pick;
+}
+
+PanelAction closing(PanelAction::Kind kind) {
+  PanelAction close;
+  close.kind = kind;
+  close.text = kind == PanelAction::Kind::Ok ? "ok" : "cancel";
+  return close;
+}
+
 // The panel of a filter as it shows after actions, opened on a copy of the
 // instance: a classic panel may store what it shows however it closes.
 PanelView lookAtFilter(Host &host, PluginInstance &filter,
-                       std::vector<std::string> actions) {
+                       PanelScript actions) {
   std::unique_ptr<PluginInstance> copy = PluginInstance::create(
       filter.module(), PluginKind::PixelFilter, filter.serverName(), nullptr,
       host.globalFunction());
   copy->copyFrom(filter);
-  actions.push_back("cancel");
-  return openInstancePanel(host, *copy, parsePanelScript(actions));
+  actions.push_back(closing(PanelAction::Kind::Cancel));
+  return openInstancePanel(host, *copy, actions);
 }
 
 // Every tab of a shader's form, one view each.
 std::vector<PanelView> lookAtShader(Host &host, PluginInstance &shader) {
   std::vector<PanelView> views{openInstancePanel(host, shader, {})};
   const std::vector<std::string> tabs = views.front().tabs;
-  for (size_t i = 1; i < tabs.size(); ++i)
-    views.push_back(
-        openInstancePanel(host, shader, parsePanelScript({"tab " + tabs[i]})));
+  for (size_t i = 1; i < tabs.size(); ++i) {
+    PanelAction tab;
+    tab.kind = PanelAction::Kind::Tab;
+    tab.label = tabs[i];
+    tab.text = "tab " + tabs[i];
+    views.push_back(openInstancePanel(host, shader, {tab}));
+  }
   return views;
 }
 
@@ -287,10 +309,9 @@ void addLines(const std::string &prefix, const PanelView &view, bool perLight,
 
 // Plays actions on the instance's own panel, confirmed.
 PluginInstance &edit(Host &host, PluginInstance &instance,
-                     const std::string &key, std::vector<std::string> actions) {
-  actions.push_back("ok");
+                     const std::string &key, PanelScript script) {
+  script.push_back(closing(PanelAction::Kind::Ok));
   try {
-    PanelScript script = parsePanelScript(actions);
     for (PanelAction &a : script)
       a.evenGreyedOut = true;
     const PanelView view = openInstancePanel(host, instance, script);
@@ -316,10 +337,12 @@ const PanelSetting &fieldOf(const std::vector<PanelSetting> &settings,
                      "\" (it has: " + join(keys) + ")");
 }
 
-std::string setAction(const PanelSetting &s, double value) {
+// The action that sets the control, by the module's own label for it.
+PanelAction setAction(const PanelSetting &s, double value) {
   const std::string label =
       s.control->dataName.empty() ? s.control->label : s.control->dataName;
-  return "set " + label + "=" + panelText(value, styleOf(*s.control));
+  return parsePanelAction("set " + label + "=" +
+                          panelText(value, styleOf(*s.control)));
 }
 
 PluginInstance &setLight(Host &host, const PluginSet &plugins,
@@ -344,9 +367,8 @@ PluginInstance &setLight(Host &host, const PluginSet &plugins,
   const double value = parseValue(key, text, style, field.control->choices);
   if (const std::string why = refusal(field, value); !why.empty())
     throw SettingError(key + ": " + why);
-  return edit(
-      host, *holder->first, key,
-      {"pick " + lightKeyName(host.scene(), *light), setAction(field, value)});
+  return edit(host, *holder->first, key,
+              {pickLight(*light), setAction(field, value)});
 }
 
 PluginInstance &setSurface(Host &host, const PluginSet &plugins,
@@ -448,7 +470,7 @@ std::vector<SettingLine> SceneSettings::list() const {
     for (const Light &light : host_.scene().lights()) {
       const std::string name = lightKeyName(host_.scene(), light);
       addLines("light." + name + ".",
-               lookAtFilter(host_, *holder->first, {"pick " + name}), true,
+               lookAtFilter(host_, *holder->first, {pickLight(light)}), true,
                names_, lines);
     }
   }
@@ -508,7 +530,7 @@ std::vector<LightShadowSettings> SceneSettings::lightShadows() const {
     l.light = lightKeyName(host_.scene(), light);
     // The settings point into the view, which must outlive them.
     const PanelView view =
-        lookAtFilter(host_, *holder->first, {"pick " + l.light});
+        lookAtFilter(host_, *holder->first, {pickLight(light)});
     const std::vector<PanelSetting> settings = settingsOf(view, names_);
     l.areaShadow = lightValue(settings, l.light, "area_shadow", filter) != 0;
     l.size = lightValue(settings, l.light, "size", filter);

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using umbrafold::testing::fileBytes;
+using umbrafold::testing::replaced;
 using umbrafold::testing::runTool;
 using umbrafold::testing::sourceDir;
 using umbrafold::testing::TestFolder;
@@ -26,13 +27,6 @@ using umbrafold::testing::ToolRun;
 std::string study() {
   const auto bytes = fileBytes(sourceDir() / "scenes" / "study.scene");
   return {bytes.begin(), bytes.end()};
-}
-
-std::string with(std::string text, const std::string &from,
-                 const std::string &to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 void expectRefused(const ToolRun &run,
@@ -45,15 +39,16 @@ void expectRefused(const ToolRun &run,
 TEST(CliRefusals, RendersBeyondTheHostsLimitsAreRefusedUpFront) {
   TestFolder dir("umbrafold-refusals");
   const std::string huge =
-      dir.write("huge.scene", with(study(), "{ FrameSize 160 120 }",
-                                   "{ FrameSize 16384 16384 }"));
+      dir.write("huge.scene", replaced(study(), "{ FrameSize 160 120 }",
+                                       "{ FrameSize 16384 16384 }"));
   expectRefused(runTool({"render", huge, "-o", dir.file("huge.png")}),
                 {"huge.scene", "16384 x 16384", "268435456", "33554432"});
 
   const std::string endless = dir.write(
       "endless.scene",
-      with(study(), "          6                           #   sampling level",
-           "          2147483647"));
+      replaced(study(),
+               "          6                           #   sampling level",
+               "          2147483647"));
   expectRefused(runTool({"render", endless, "-o", dir.file("endless.png")}),
                 {"endless.scene", "\"Lamp\"", "2147483647", "at most 100"});
   // The module's stored value stays as stored: show lists it.

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using umbrafold::testing::fileBytes;
 using umbrafold::testing::sourceDir;
 
+using umbrafold::testing::replaced;
 using umbrafold::testing::runProgram;
 using umbrafold::testing::runTool;
 using umbrafold::testing::shellQuoted;
@@ -58,13 +59,6 @@ public:
 std::string studyText() {
   const auto bytes = fileBytes(sourceDir() / "scenes" / "study.scene");
   return {bytes.begin(), bytes.end()};
-}
-
-std::string replaced(std::string text, const std::string &from,
-                     const std::string &to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 TEST(Cli, BadInputFailsWithAClearMessage) {

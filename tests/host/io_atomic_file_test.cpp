@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "../support/source_dir.h"
 #include "../support/write_failures.h"
 #include "host/io/atomic_file.h"
+#include "host/io/interrupt_cleanup.h"
 
 namespace umbrafold::host {
 namespace {
@@ -144,6 +147,82 @@ TEST_F(AtomicFile, RefusesWhatItMayNotOrCannotReplace) {
                FileWriteError);
   fs::create_symlink("loop.scene", dir / "loop.scene");
   EXPECT_THROW(replace(dir / "loop.scene", "x"), FileWriteError);
+}
+
+// Another program's change between the read and the rename is not lost:
+// the write is refused and leaves no temporary file.
+TEST_F(AtomicFile, AFileChangedSinceItWasReadIsNotReplaced) {
+  const fs::path file = write("scene", "as read");
+  const std::optional<FileIdentity> wasRead = fileIdentity(file);
+  ASSERT_TRUE(wasRead);
+  const std::string mine = "mine";
+  const std::span<const uint8_t> bytes(
+      reinterpret_cast<const uint8_t *>(mine.data()), mine.size());
+  // Changed in place (to another size: the time of a change is only as
+  // fine as the system's clock tick), and replaced whole by a file of the
+  // same size.
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "changed in place" : "replaced");
+    const std::string change = inPlace ? "as changed" : "as 2nd ";
+    if (inPlace) {
+      write("scene", change);
+    } else {
+      write("other", change);
+      fs::rename(dir / "other", file);
+    }
+    try {
+      replaceFileAtomically(file, bytes, &*wasRead);
+      ADD_FAILURE() << "replaced";
+    } catch (const FileWriteError &e) {
+      EXPECT_NE(std::string(e.what()).find("changed by another program"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(read(file), change);
+    EXPECT_EQ(names(), std::vector<std::string>{"scene"});
+  }
+  const std::optional<FileIdentity> now = fileIdentity(file);
+  ASSERT_TRUE(now);
+  replaceFileAtomically(file, bytes, &*now);
+  EXPECT_EQ(read(file), mine);
+}
+
+// How a registered file's process ends on signal, run in a child: the
+// file is gone and the child ended by the signal itself.
+TEST_F(AtomicFile, AnInterruptRemovesTheRegisteredFileAndEndsAsUsual) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const fs::path file = write("temporary", "part of a write");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemovedOnInterrupt registered(file);
+      ::raise(signal);
+      ::_exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(fs::exists(file));
+  }
+  // Once released, or under a handler of the program's own, the file stays.
+  const fs::path kept = write("kept", "renamed");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      RemovedOnInterrupt registered(kept);
+      registered.release();
+    }
+    ::signal(SIGINT, [](int) { ::_exit(7); });
+    RemovedOnInterrupt registered(kept);
+    ::raise(SIGINT);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_TRUE(fs::exists(kept));
 }
 
 } // namespace

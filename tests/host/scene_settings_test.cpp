@@ -173,6 +173,33 @@ TEST(SceneSettings, BadAssignmentsAreRefusedAndChangeNothing) {
   EXPECT_EQ(listed(scene), before);
 }
 
+// A name that a key cannot hold as it is (nothing, blanks at its ends, a
+// line break) must neither stop the listing nor be found by a trimmed text:
+// the light is listed and set by its ID.
+TEST(SceneSettings, LightsNamedAtTheEdgesAreListedAndSetByTheirIds) {
+  const std::vector<uint8_t> file = studyFile();
+  const std::string study(file.begin(), file.end());
+  for (const char *name : {"", " Lamp", "Lamp ", "La\\nmp", "a=b"}) {
+    SCOPED_TRACE(std::string("light named \"") + name + "\"");
+    std::string text = study;
+    const std::string from = "{ Light \"Lamp\"";
+    text.replace(text.find(from), from.size(),
+                 std::string("{ Light \"") + name + "\"");
+    LoadedScene scene(std::vector<uint8_t>(text.begin(), text.end()));
+    SceneSettings settings(scene.host, scene.plugins);
+    std::map<std::string, std::string> values;
+    ASSERT_NO_THROW(values = listed(scene));
+    EXPECT_EQ(values["light.#1.size"], "1");
+    EXPECT_NO_THROW(settings.set("light.#1.size=2.5"));
+    EXPECT_EQ(listed(scene)["light.#1.size"], "2.5");
+    std::vector<LightShadowSettings> lights;
+    ASSERT_NO_THROW(lights = settings.lightShadows());
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].light, "#1");
+    EXPECT_EQ(lights[0].size, 2.5);
+  }
+}
+
 TEST(SceneFileRewrite, ChangesThePluginDataAndKeepsTheRestAsWritten) {
   const std::vector<uint8_t> original = studyFile();
   LoadedScene scene(original);

@@ -54,6 +54,15 @@ inline ToolRun runTool(const std::vector<std::string> &args,
   return runProgram(UMBRAFOLD_TOOL, args, prefix);
 }
 
+// text with the first from in it replaced by to; a test failure when text
+// holds no from.
+inline std::string replaced(std::string text, const std::string &from,
+                            const std::string &to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // A folder of its own for the running test, removed afterwards.
 class TestFolder {
 public:
