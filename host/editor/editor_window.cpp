@@ -20,7 +20,13 @@ namespace {
 
 constexpr float kScenePaneWidth = 240;
 constexpr float kPanelPaneWidth = 400;
-constexpr int kIdleMilliseconds = 15;
+// The window is drawn (in software) at most this often: at once after the
+// user's input, and while only the render moves, seldom enough to leave
+// the cores to it.
+constexpr Uint32 kInputFrameMilliseconds = 16;
+constexpr Uint32 kQuietFrameMilliseconds = 100;
+// How often the window looks for input and for the render's progress.
+constexpr Uint32 kPollMilliseconds = 4;
 
 const char *stageText(RenderStage stage) {
   switch (stage) {
@@ -450,11 +456,13 @@ void EditorWindow::drawPopups() {
 
 int EditorWindow::run() {
   bool scriptDone = !options_.script;
+  Uint32 lastDrawn = 0;
+  RenderStage lastStage = RenderStage::Waiting;
   while (!quit_) {
-    bool busy = false;
+    bool input = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      busy = true;
+      input = true;
       const bool typing = window_.process(event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT &&
@@ -463,10 +471,29 @@ int EditorWindow::run() {
       else if (!typing && !options_.script)
         handleShortcut(event);
     }
-    if (render_.takePicture(picture_)) {
-      texture_.update(picture_.width, picture_.height, picture_.rgba.data());
-      busy = true;
+    // A new stage (the quick look has landed, the frame is done) is shown
+    // at once; tiles as they come, a few times a second.
+    const RenderStage stage = render_.status().stage;
+    const bool acting = options_.script && !scriptDone && !waiting_;
+    const Uint32 due = input || acting || stage != lastStage
+                           ? kInputFrameMilliseconds
+                           : kQuietFrameMilliseconds;
+    if (SDL_GetTicks() - lastDrawn < due && !(options_.script && waiting_)) {
+      SDL_Delay(kPollMilliseconds);
+      continue;
     }
+    if (options_.script && waiting_) {
+      // Waiting needs no drawing until the render has got there.
+      scriptDone = !stepScript();
+      if (waiting_ && SDL_GetTicks() - lastDrawn < kQuietFrameMilliseconds) {
+        SDL_Delay(kPollMilliseconds);
+        continue;
+      }
+    }
+    lastDrawn = SDL_GetTicks();
+    lastStage = stage;
+    if (render_.takePicture(picture_))
+      texture_.update(picture_.width, picture_.height, picture_.rgba.data());
     window_.beginFrame();
     drawMenus();
     const float top = ImGui::GetFrameHeight();
@@ -487,10 +514,8 @@ int EditorWindow::run() {
         perform(actionOf(EditAction::Kind::Save, *options_.save));
       return 0;
     }
-    if (options_.script && !scriptDone)
+    if (options_.script && !scriptDone && !waiting_)
       scriptDone = !stepScript();
-    else if (!busy)
-      SDL_Delay(kIdleMilliseconds);
   }
   return 0;
 }

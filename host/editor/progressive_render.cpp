@@ -87,7 +87,7 @@ ProgressiveRender::~ProgressiveRender() {
 }
 
 ProgressiveRender::Hold::Hold(ProgressiveRender &render, Purpose purpose)
-    : render_(render) {
+    : render_(render), begun_(Clock::now()) {
   {
     std::lock_guard jobs(render_.jobLock_);
     ++render_.holds_;
@@ -115,7 +115,7 @@ ProgressiveRender::Hold::~Hold() {
     std::lock_guard jobs(render_.jobLock_);
     --render_.holds_;
     if (restarts_)
-      render_.changed_ = Clock::now();
+      render_.changed_ = begun_;
   }
   render_.jobWake_.notify_all();
 }

@@ -39,8 +39,9 @@ struct RenderStatus {
   double frameSeconds = 0;
   uint64_t shadowRays = 0;
   bool haveFigures = false;
-  // From the last change to its first picture, and to its full frame;
-  // negative until they come.
+  // From the last change (from when the editor began to make it: the
+  // running render's stop included) to its first picture, and to its full
+  // frame; negative until they come.
   double changeToPicture = -1, changeToFullFrame = -1;
   std::string error; // with Failed: what stopped the render
 };
@@ -79,6 +80,9 @@ public:
   private:
     ProgressiveRender &render_;
     bool restarts_ = true;
+    // When the holder began: a change counts from here, the wait for the
+    // render to stop included.
+    std::chrono::steady_clock::time_point begun_;
   };
 
   // Changes what is rendered; takes effect at the next start (a Hold).
