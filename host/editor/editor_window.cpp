@@ -24,7 +24,7 @@ constexpr float kPanelPaneWidth = 400;
 // user's input, and while only the render moves, seldom enough to leave
 // the cores to it.
 constexpr Uint32 kInputFrameMilliseconds = 16;
-constexpr Uint32 kQuietFrameMilliseconds = 100;
+constexpr Uint32 kQuietFrameMilliseconds = 250;
 // How often the window looks for input and for the render's progress.
 constexpr Uint32 kPollMilliseconds = 4;
 

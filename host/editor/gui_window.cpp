@@ -28,6 +28,11 @@ GuiWindow::GuiWindow(const std::string &title, int width, int height) {
   if (!driverNamed && !std::getenv("DISPLAY") &&
       !std::getenv("WAYLAND_DISPLAY"))
     throw NoDisplayError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  // The window's pixels go to the display as they are (X11's shared
+  // memory), not through an OpenGL context: under a display without a GPU
+  // that would be a software OpenGL with threads of its own, taking cores
+  // from the render.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     throw NoDisplayError(sdlError("no display"));
   const std::string driver = SDL_GetCurrentVideoDriver();
