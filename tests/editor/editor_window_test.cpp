@@ -140,7 +140,14 @@ TEST(Editor, ScriptedEditStoresWhatSetStoresAndShowsWhatRenderMakes) {
 TEST(Editor, ChangeInTheMiddleOfAFrameLeavesNoTileOfIt) {
   REQUIRE_XVFB();
   TestFolder folder("umbrafold-edit");
+  // The demo at half its size: 135 tiles, each of them seen to be
+  // rendered anew.
   const std::string scene = demoCopy(folder);
+  std::string text = folder.read("demo.scene");
+  const std::string size = "{ FrameSize 480 270 }";
+  ASSERT_NE(text.find(size), std::string::npos);
+  text.replace(text.find(size), size.size(), "{ FrameSize 240 136 }");
+  folder.write("demo.scene", text);
   // A broad light first; while its frame is a few tiles in, a small one.
   const std::string script = folder.write("edit.txt", "open Render\n"
                                                       "do pick Spot\n"
