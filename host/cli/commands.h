@@ -15,5 +15,6 @@ int benchCommand(const Args &args);
 int panelCommand(const Args &args);
 int shaderUtilCommand(const Args &args);
 int farmCommand(const Args &args);
+int editCommand(const Args &args);
 
 } // namespace umbrafold::host::cli

@@ -16,6 +16,8 @@ constexpr char usage[] =
     "  panel SCENE TARGET     open the module's panel of a plug-in, play\n"
     "                         actions on it, draw it\n"
     "  shader-util SCENE      apply or remove the shader on objects\n"
+    "  edit [SCENE]           a window: the scene's panels beside a render\n"
+    "                         that follows every change\n"
     "  bench [SCENE]          time the area shadows over sampling levels and\n"
     "                         thread counts\n"
     "  farm ACTION            render on a Slurm cluster: submit, resume,\n"
@@ -42,6 +44,7 @@ int main(int argc, char **argv) {
                               {"shader-util", shaderUtilCommand},
                               {"bench", benchCommand},
                               {"farm", farmCommand},
+                              {"edit", editCommand},
                               {"info", infoCommand}};
   auto find = [&](const char *name) -> const Command * {
     for (const Command &c : commands)

@@ -147,23 +147,22 @@ Image decodeImage(std::span<const uint8_t> bytes, const std::string &path) {
   return image;
 }
 
-void writePng(const std::string &path, int width, int height,
-              std::span<const float> rgba) {
+uint8_t pngByte(float value) {
+  return uint8_t(value > 0 ? std::lround(std::min(value, 1.0f) * 255.0f) : 0);
+}
+
+void writePng8(const std::string &path, int width, int height,
+               std::span<const uint8_t> rgba) {
   if (width <= 0 || height <= 0 || width > INT_MAX / 4 ||
       rgba.size() != std::size_t(width) * std::size_t(height) * 4)
     throw std::invalid_argument("writePng: texels do not match the size");
-  std::vector<uint8_t> bytes(rgba.size());
-  std::transform(rgba.begin(), rgba.end(), bytes.begin(), [](float v) {
-    return uint8_t(v > 0 ? std::lround(std::min(v, 1.0f) * 255.0f) : 0);
-  });
-
   std::vector<uint8_t> png;
   auto append = [](void *context, void *data, int size) {
     auto *out = static_cast<std::vector<uint8_t> *>(context);
     auto *begin = static_cast<const uint8_t *>(data);
     out->insert(out->end(), begin, begin + size);
   };
-  if (!stbi_write_png_to_func(append, &png, width, height, 4, bytes.data(),
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(),
                               width * 4))
     throw ImageFileError(path, "cannot encode PNG");
 
@@ -172,6 +171,16 @@ void writePng(const std::string &path, int width, int height,
   } catch (const FileWriteError &e) {
     throw ImageFileError(path, e.reason());
   }
+}
+
+void writePng(const std::string &path, int width, int height,
+              std::span<const float> rgba) {
+  if (width <= 0 || height <= 0 || width > INT_MAX / 4 ||
+      rgba.size() != std::size_t(width) * std::size_t(height) * 4)
+    throw std::invalid_argument("writePng: texels do not match the size");
+  std::vector<uint8_t> bytes(rgba.size());
+  std::transform(rgba.begin(), rgba.end(), bytes.begin(), pngByte);
+  writePng8(path, width, height, bytes);
 }
 
 } // namespace umbrafold::host

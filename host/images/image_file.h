@@ -35,8 +35,19 @@ Image loadImageFile(const std::string &path);
 // The same for a file's content, path naming it.
 Image decodeImage(std::span<const uint8_t> bytes, const std::string &path);
 
+// A texel value as an 8-bit PNG stores it: clamped to 0..1 and scaled by
+// 255, rounded. Whatever shows rendered values on screen goes through it
+// too, so that the screen and the written image agree.
+uint8_t pngByte(float value);
+
+// Writes width x height 8-bit RGBA values (row 0 at the top) as a PNG.
+// Throws std::invalid_argument when the values do not fill the size, and
+// ImageFileError when the file cannot be written.
+void writePng8(const std::string &path, int width, int height,
+               std::span<const uint8_t> rgba);
+
 // Writes width x height RGBA texels (row 0 at the top) as an 8-bit RGBA
-// PNG, each value clamped to 0..1 and scaled by 255. Throws
+// PNG, each value converted by pngByte. Throws
 // std::invalid_argument when the texels do not fill the size, and
 // ImageFileError when the file cannot be written.
 void writePng(const std::string &path, int width, int height,

@@ -159,15 +159,45 @@ void Renderer::render(int first, int last, const FrameSink &sink) {
     Frame frame;
     const std::vector<double> weights = passWeights(statistics_);
     statistics_ = {};
-    statistics_.shading =
-        measured([&] { frame = renderFrame(world, forPass(0, weights)); });
-    for (size_t i = 0; i < filters_.size(); ++i)
+    if (fused_ == 0 && !tileSink_) {
+      statistics_.shading =
+          measured([&] { frame = renderFrame(world, forPass(0, weights)); });
+    } else {
+      frame = Frame(world.width(), world.height());
+      statistics_.shading =
+          measured([&] { shadeFused(world, frame, weights); });
+      statistics_.filters.resize(fused_);
+    }
+    for (size_t i = fused_; i < filters_.size(); ++i)
       statistics_.filters.push_back(measured([&] {
-        runPixelFilter(world, filters_[i], frame, forPass(i + 1, weights));
+        const int pass = int(i + 1 - fused_);
+        runPixelFilter(world, filters_[i], frame,
+                       withTileSink(forPass(i + 1, weights), pass, frame));
       }));
     if (sink)
       sink(number, frame);
   }
+}
+
+RenderSettings Renderer::withTileSink(RenderSettings settings, int pass,
+                                      const Frame &frame) const {
+  if (tileSink_)
+    settings.tileDone = [this, pass, &frame](const PixelRegion &tile) {
+      tileSink_(pass, tile, frame);
+    };
+  return settings;
+}
+
+void Renderer::shadeFused(const RenderWorld &world, Frame &frame,
+                          const std::vector<double> &weights) const {
+  const auto samples = samplePattern(settings_.antialiasing);
+  forEachTile(frame.width, frame.height,
+              withTileSink(forPass(0, weights), 0, frame),
+              [&](const PixelRegion &tile) {
+                renderRegion(world, samples, tile, frame);
+                for (size_t i = 0; i < fused_; ++i)
+                  filterRegion(world, filters_[i], frame, tile);
+              });
 }
 
 Frame Renderer::render(int frame) {

@@ -8,6 +8,7 @@
 // for its scene.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "host/plugins/plugin_set.h"
 #include "host/render/frame.h"
 #include "host/render/pixel_filter_pass.h"
+#include "host/render/render_world.h"
 #include "host/render/tiles.h"
 
 namespace umbrafold::host {
@@ -66,6 +68,20 @@ public:
   // left. Empty, as at first: every pass covers the settings' region.
   void setPassRegions(std::vector<PixelRegion> regions);
 
+  // Told each tile as it is finished, on the render threads (one call per
+  // tile, tiles of one pass at a time): the pass (0 the shading with the
+  // fused filters, then one per filter after those) and the frame, whose
+  // pixels of the tile hold that pass's result. Another thread may write
+  // other tiles of the frame meanwhile.
+  using TileSink =
+      std::function<void(int pass, const PixelRegion &tile, const Frame &)>;
+  void setTileSink(TileSink sink) { tileSink_ = std::move(sink); }
+  // Runs the first count pixel filters tile by tile with the shading, each
+  // tile through every one of them before the next tile begins, so that
+  // finished tiles show their effect at once. Only for filters that read
+  // their own pixel alone: the result is then the same as pass by pass.
+  void fuseFilters(size_t count) { fused_ = std::min(count, filters_.size()); }
+
   // Of the frame rendered last; the sink sees its own frame's.
   const FrameStatistics &statistics() const { return statistics_; }
 
@@ -74,6 +90,14 @@ private:
   std::vector<PixelFilter> filters_;
   RenderSettings settings_;
   std::vector<PixelRegion> passRegions_;
+  TileSink tileSink_;
+  size_t fused_ = 0;
+  // The shading pass with the fused filters, tile by tile.
+  void shadeFused(const RenderWorld &world, Frame &frame,
+                  const std::vector<double> &weights) const;
+  // The settings of pass with the tile sink told of its tiles.
+  RenderSettings withTileSink(RenderSettings settings, int pass,
+                              const Frame &frame) const;
   // Each pass's share of a frame: as long as it took in the last frame,
   // else all alike.
   std::vector<double> passWeights(const FrameStatistics &last) const;

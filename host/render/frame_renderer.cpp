@@ -57,11 +57,20 @@ std::vector<std::array<double, 2>> samplePattern(int count) {
   return samples;
 }
 
+void renderRegion(const RenderWorld &world,
+                  const std::vector<std::array<double, 2>> &samples,
+                  const PixelRegion &region, Frame &frame) {
+  for (int y = region.y0; y < region.y1; ++y)
+    for (int x = region.x0; x < region.x1; ++x)
+      renderPixel(world, samples, x, y, frame);
+}
+
 Frame renderFrame(const RenderWorld &world, const RenderSettings &settings) {
   Frame frame(world.width(), world.height());
   const auto samples = samplePattern(settings.antialiasing);
-  forEachPixel(frame.width, frame.height, settings,
-               [&](int x, int y) { renderPixel(world, samples, x, y, frame); });
+  forEachTile(frame.width, frame.height, settings, [&](const PixelRegion &t) {
+    renderRegion(world, samples, t, frame);
+  });
   return frame;
 }
 

@@ -21,4 +21,10 @@ std::vector<std::array<double, 2>> samplePattern(int count);
 // shaders record and the depth buffer agree.
 Frame renderFrame(const RenderWorld &world, const RenderSettings &settings);
 
+// Renders the pixels of region of frame (the frame's size is the world's),
+// on the calling thread, with the samples of samplePattern.
+void renderRegion(const RenderWorld &world,
+                  const std::vector<std::array<double, 2>> &samples,
+                  const PixelRegion &region, Frame &frame);
+
 } // namespace umbrafold::host

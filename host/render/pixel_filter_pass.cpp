@@ -67,28 +67,45 @@ void setRGBA(const float rgba[4]) {
 
 } // namespace
 
+namespace {
+
+void processPixel(const RenderWorld &world, const PixelFilter &filter,
+                  Frame &frame, int x, int y) {
+  ScopedRayContext scope({&world, 0, x, y});
+  FilterPixel &pixel = filterPixel();
+  const float *rgba = frame.pixel(x, y);
+  pixel = {{rgba[0], rgba[1], rgba[2], rgba[3], frame.depth[frame.index(x, y)]},
+           &frame,
+           x,
+           y};
+  LWPixelAccess access{};
+  access.sx = x;
+  access.sy = y;
+  access.getVal = getVal;
+  access.setRGBA = setRGBA;
+  access.setVal = setVal;
+  bindRayFunctions(access);
+  filter.handler->process(filter.instance, &access);
+  pixel = {};
+}
+
+} // namespace
+
+void filterRegion(const RenderWorld &world, const PixelFilter &filter,
+                  Frame &frame, const PixelRegion &region) {
+  if (!filter.handler || !filter.handler->process)
+    return;
+  for (int y = region.y0; y < region.y1; ++y)
+    for (int x = region.x0; x < region.x1; ++x)
+      processPixel(world, filter, frame, x, y);
+}
+
 void runPixelFilter(const RenderWorld &world, const PixelFilter &filter,
                     Frame &frame, const RenderSettings &settings) {
   if (!filter.handler || !filter.handler->process)
     return;
-  forEachPixel(frame.width, frame.height, settings, [&](int x, int y) {
-    ScopedRayContext scope({&world, 0, x, y});
-    FilterPixel &pixel = filterPixel();
-    const float *rgba = frame.pixel(x, y);
-    pixel = {
-        {rgba[0], rgba[1], rgba[2], rgba[3], frame.depth[frame.index(x, y)]},
-        &frame,
-        x,
-        y};
-    LWPixelAccess access{};
-    access.sx = x;
-    access.sy = y;
-    access.getVal = getVal;
-    access.setRGBA = setRGBA;
-    access.setVal = setVal;
-    bindRayFunctions(access);
-    filter.handler->process(filter.instance, &access);
-    pixel = {};
+  forEachTile(frame.width, frame.height, settings, [&](const PixelRegion &t) {
+    filterRegion(world, filter, frame, t);
   });
 }
 

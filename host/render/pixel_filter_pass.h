@@ -23,4 +23,8 @@ struct PixelFilter {
 void runPixelFilter(const RenderWorld &world, const PixelFilter &filter,
                     Frame &frame, const RenderSettings &settings);
 
+// The same for the pixels of region only, on the calling thread.
+void filterRegion(const RenderWorld &world, const PixelFilter &filter,
+                  Frame &frame, const PixelRegion &region);
+
 } // namespace umbrafold::host

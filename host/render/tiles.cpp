@@ -19,6 +19,15 @@ int renderThreadCount(const RenderSettings &settings) {
 
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel) {
+  forEachTile(width, height, settings, [&](const PixelRegion &t) {
+    for (int y = t.y0; y < t.y1; ++y)
+      for (int x = t.x0; x < t.x1; ++x)
+        pixel(x, y);
+  });
+}
+
+void forEachTile(int width, int height, const RenderSettings &settings,
+                 const std::function<void(const PixelRegion &tile)> &tile) {
   PixelRegion area{0, 0, width, height};
   if (settings.region) {
     const PixelRegion &r = *settings.region;
@@ -27,9 +36,9 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
   }
   if (area.x1 <= area.x0 || area.y1 <= area.y0)
     return;
-  const int tile = std::max(1, settings.tileSize);
-  const int columns = (area.x1 - area.x0 + tile - 1) / tile;
-  const int rows = (area.y1 - area.y0 + tile - 1) / tile;
+  const int side = std::max(1, settings.tileSize);
+  const int columns = (area.x1 - area.x0 + side - 1) / side;
+  const int rows = (area.y1 - area.y0 + side - 1) / side;
   const long tiles = long(columns) * rows;
   std::atomic<long> next{0};
   long finished = 0;
@@ -57,13 +66,14 @@ void forEachPixel(int width, int height, const RenderSettings &settings,
       for (long t = next++; t < tiles; t = next++) {
         if (settings.stop && settings.stop->load())
           throw RenderStopped("the render was stopped");
-        const int x0 = area.x0 + int(t % columns) * tile;
-        const int y0 = area.y0 + int(t / columns) * tile;
-        const int x1 = std::min(x0 + tile, area.x1);
-        const int y1 = std::min(y0 + tile, area.y1);
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x)
-            pixel(x, y);
+        const int x0 = area.x0 + int(t % columns) * side;
+        const int y0 = area.y0 + int(t / columns) * side;
+        const int x1 = std::min(x0 + side, area.x1);
+        const int y1 = std::min(y0 + side, area.y1);
+        const PixelRegion region{x0, y0, x1, y1};
+        tile(region);
+        if (settings.tileDone)
+          settings.tileDone(region);
         tileDone();
       }
     } catch (...) {

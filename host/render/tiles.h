@@ -30,6 +30,9 @@ struct RenderSettings {
   // they took in the frame before (all alike in the first). Only the
   // Renderer calls it.
   std::function<void(int pass, double frameDone)> frameProgress{};
+  // Told each tile once its pixels are done, on the thread that did them
+  // (several threads at once).
+  std::function<void(const PixelRegion &tile)> tileDone{};
   // When set and true, no further tile begins, and the work ends with
   // RenderStopped: how a render is abandoned part-way (Ctrl-C).
   const std::atomic<bool> *stop = nullptr;
@@ -63,5 +66,11 @@ int renderThreadCount(const RenderSettings &settings);
 // raised stop flag ends the work the same way, with RenderStopped.
 void forEachPixel(int width, int height, const RenderSettings &settings,
                   const std::function<void(int x, int y)> &pixel);
+
+// The same work handed out a tile at a time: tile(region) is called once
+// for every tile, on the settings' threads, with failures and the stop flag
+// handled as above.
+void forEachTile(int width, int height, const RenderSettings &settings,
+                 const std::function<void(const PixelRegion &tile)> &tile);
 
 } // namespace umbrafold::host

@@ -1,0 +1,85 @@
+// The scene open in the editor: loaded as the other commands load it, its
+// plug-ins' panels opened the way `umbrafold panel` opens them, every change
+// of stored data kept for undo and redo, and saved in the form the file
+// had (text or binary).
+//
+// Nothing here may run while a render of the scene is going on: the editor
+// stops its render first (host/editor/progressive_render.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_scene.h"
+#include "host/editor/edit_history.h"
+#include "host/panels/panel_script.h"
+#include "host/panels/panel_view.h"
+
+namespace umbrafold::host::editor {
+
+// A plug-in with a panel: its name as `umbrafold panel` takes it
+// ("Render", "surface.Ground") and its instance.
+struct PanelTarget {
+  std::string name;
+  PluginInstance *instance = nullptr;
+};
+
+class EditDocument {
+public:
+  // Loads the scene file, or the built-in demo scene without one. Throws
+  // what loading throws.
+  EditDocument(const std::optional<std::string> &path,
+               const std::string &modulePath);
+
+  Host &host() { return loaded_.host(); }
+  Scene &scene() { return loaded_.scene(); }
+  PluginSet &plugins() { return loaded_.plugins(); }
+  cli::CommandScene &loaded() { return loaded_; }
+  // The file being edited; none for the built-in demo scene.
+  const std::optional<std::string> &path() const { return path_; }
+  std::string title() const;
+
+  // The pixel filters, then the surfaces' shaders.
+  std::vector<PanelTarget> targets();
+  // The instance of a target named as `umbrafold panel` names it; throws
+  // std::runtime_error naming what there is.
+  PluginInstance &target(const std::string &name);
+
+  // Opens the instance's panel, plays script (ending with ok or cancel) and
+  // returns the panel's view at its close. When the stored data changed,
+  // the change is kept as an edit described by what, and changed is set.
+  // Throws PanelScriptError when an action cannot be done; the data then
+  // stay as they were.
+  PanelView play(PluginInstance &instance, const PanelScript &script,
+                 const std::string &what, bool *changed = nullptr);
+
+  // Take back or make again the last edit; false when there is none.
+  bool undo();
+  bool redo();
+  const EditHistory &history() const { return history_; }
+  // Grows with every change of stored data: an edit, an undo, a redo.
+  uint64_t version() const { return version_; }
+
+  // True when the stored data differ from the file as last saved or
+  // loaded.
+  bool unsaved();
+  // Writes the scene to path in the form it was loaded in: a text file
+  // with only the changed plug-ins' data rewritten (byte for byte the
+  // file loaded when nothing changed), a binary file anew.
+  void save(const std::string &path);
+
+private:
+  std::vector<PluginInstance *> instances();
+  // The instances whose data differ from those loaded.
+  std::vector<PluginInstance *> changedSinceLoad();
+
+  std::optional<std::string> path_;
+  cli::CommandScene loaded_;
+  EditHistory history_;
+  uint64_t version_ = 0;
+  std::vector<std::pair<PluginInstance *, StoredData>> loadedData_, savedData_;
+};
+
+} // namespace umbrafold::host::editor
