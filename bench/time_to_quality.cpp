@@ -20,7 +20,8 @@
 // a shadowless one, no ambient light) against its own converged render.
 //
 //   build/time_to_quality [--levels 2,3,4,6,8,12,16,24] [--reference 48]
-//       [--repeat 3] [--pov-reference 40] [--no-pov] [--module FILE]
+//       [--repeat 3] [--pov-reference 40] [--pov-reuse-reference]
+//       [--no-pov] [--module FILE]
 //       [--scene FILE|demo]   (another scene, ours only)
 #include <time.h>
 
@@ -150,6 +151,7 @@ struct Options {
   std::vector<int> levels{2, 3, 4, 6, 8, 12, 16, 24};
   int reference = 48, povReference = 40, repeat = 3;
   bool pov = true;
+  bool povReuse = false; // POV-Ray's reference from the run before
   // The scene; the built-in demo when empty.
   std::optional<std::string> scene = kSource + "/bench/cubes.scene";
 };
@@ -245,7 +247,8 @@ bool theirs(const Options &o, std::vector<Point> &jittered,
   }
   const std::string dir = "/tmp/umbrafold-time-to-quality-";
   if (!povray("Declare=AREA=0 Declare=SHADOWLESS=1", dir + "shadowless.png") ||
-      !povray(declare({"", o.povReference, -1}), dir + "reference.png", 2)) {
+      (!o.povReuse &&
+       !povray(declare({"", o.povReference, -1}), dir + "reference.png", 2))) {
     std::puts("\nPOV-Ray: skipped, povray failed; see "
               "/tmp/umbrafold-time-to-quality-povray.log");
     return false;
@@ -318,6 +321,8 @@ int main(int argc, char **argv) {
     const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--no-pov")
       o.pov = false;
+    else if (a == "--pov-reuse-reference")
+      o.povReuse = true;
     else if (a == "--levels" && next)
       o.levels = parseList(argv[++i]);
     else if (a == "--reference" && next)
