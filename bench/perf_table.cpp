@@ -23,7 +23,6 @@
 // cubes) and on the shadow study, figure 5 on the cubes only (the study has
 // no NoiseReduction filter); figure 4 renders whole frames.
 #include <embree3/rtcore.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -44,9 +43,11 @@
 #include "host/render/ray_functions.h"
 #include "host/render/render_world.h"
 #include "host/settings/scene_settings.h"
+#include "measures.h"
 #include "module/host_services.h"
 #include "module/render_memory.h"
 #include "pass_rays.h"
+#include "shaded_frame.h"
 
 namespace {
 
@@ -92,13 +93,7 @@ Timing timed(Cpu which, const std::function<void()> &f) {
   return {clockSeconds(CLOCK_MONOTONIC) - w0, clockSeconds(clock) - c0};
 }
 
-double median(std::vector<double> v) {
-  if (v.empty())
-    return NAN;
-  std::sort(v.begin(), v.end());
-  const size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
+using umbrafold::bench::median;
 
 // Pairwise ratios a / b of repeated measurements.
 struct Ratio {
@@ -136,18 +131,9 @@ public:
     SceneSettings settings(loaded_.host(), loaded_.plugins());
     settings.setSamplingLevel(level);
     useNoiseRadius(settings);
-    const int frame = loaded_.scene().frameStart;
-    // A whole render first: the Render filter's init publishes it to the
-    // shader, which records nothing without it. Then the shaded frame
-    // alone, with the shader's records, for the passes to run on.
-    Renderer(loaded_.host(), loaded_.plugins(), RenderSettings{2})
-        .render(frame);
-    Renderer renderer(loaded_.host(), std::vector<PixelFilter>{},
-                      RenderSettings{2});
-    shaded_ = renderer.render(frame);
-    umbrafold::acquireHostServices(loaded_.host().globalFunction());
-    world_ = std::make_unique<RenderWorld>(loaded_.scene(),
-                                           renderer.frameTime(frame));
+    umbrafold::bench::ShadedFrame shaded = umbrafold::bench::shadeOnce(loaded_);
+    shaded_ = std::move(shaded.frame);
+    world_ = std::move(shaded.world);
     for (const auto &f : loaded_.plugins().pixelFilters()) {
       if (f->serverName() == kAreaPass)
         areaPass_ = f->pixelFilter();
@@ -642,15 +628,11 @@ std::optional<PovRun> povray(bool area) {
   const std::string command = "povray -D +WT1 +W640 +H480 -A -F Declare=AREA=" +
                               std::string(area ? "1" : "0") + " +I" + kSource +
                               "/bench/cubes.pov >" + log + " 2>&1";
-  rusage before{}, after{};
-  getrusage(RUSAGE_CHILDREN, &before);
-  if (std::system(command.c_str()) != 0)
+  const std::optional<double> cpu = umbrafold::bench::childCpuSeconds(command);
+  if (!cpu)
     return std::nullopt;
-  getrusage(RUSAGE_CHILDREN, &after);
-  auto seconds = [](const timeval &t) { return t.tv_sec + 1e-6 * t.tv_usec; };
   PovRun run;
-  run.cpu = seconds(after.ru_utime) - seconds(before.ru_utime) +
-            seconds(after.ru_stime) - seconds(before.ru_stime);
+  run.cpu = *cpu;
   FILE *f = std::fopen(log.c_str(), "r");
   if (!f)
     return std::nullopt;

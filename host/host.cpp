@@ -4,6 +4,7 @@
 
 #include "host/panels/panel_host.h"
 #include "host/render/ray_batch.h"
+#include "host/render/shadow_pyramid_service.h"
 #include "host/services/global_function.h"
 #include "host/services/service_tables.h"
 
@@ -52,6 +53,7 @@ void Host::offerServices() {
   services_.offer(LWTEXTUREFUNCS_GLOBAL, &t.textureFuncs);
   services_.offer(LWBACKDROPINFO_GLOBAL, &t.backdropInfo);
   services_.offer(UMBRAFOLD_RAYBATCH_GLOBAL, &rayBatchService());
+  services_.offer(UMBRAFOLD_SHADOWPYRAMID_GLOBAL, &shadowPyramidService());
   panelsOf(*this).offerServices(services_);
 }
 

@@ -33,6 +33,8 @@ void acquireHostServices(GlobalFunc *global) {
   s.interfaceInfo = static_cast<LWInterfaceInfo *>(get(LWINTERFACEINFO_GLOBAL));
   s.rayBatch =
       static_cast<const UmbrafoldRayBatch *>(get(UMBRAFOLD_RAYBATCH_GLOBAL));
+  s.shadowPyramid = static_cast<const UmbrafoldShadowPyramid *>(
+      get(UMBRAFOLD_SHADOWPYRAMID_GLOBAL));
 }
 
 double currentRenderTime() {

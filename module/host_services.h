@@ -6,6 +6,7 @@
 #include "hostapi/panels.h"
 #include "hostapi/ray_batch.h"
 #include "hostapi/services.h"
+#include "hostapi/shadow_pyramid.h"
 
 namespace umbrafold {
 
@@ -26,6 +27,8 @@ struct HostServices {
   LWInterfaceInfo *interfaceInfo = nullptr;
   // Optional: the host's batches of plain rays, null when it offers none.
   const UmbrafoldRayBatch *rayBatch = nullptr;
+  // Optional: the host's shadow pyramid test, null when it offers none.
+  const UmbrafoldShadowPyramid *shadowPyramid = nullptr;
   // Stored by the shader's interface activation.
   LWXPanelFuncs *xpanel = nullptr;
 };
@@ -34,7 +37,7 @@ struct HostServices {
 HostServices &hostServices();
 
 // Stores global and asks it for the twelve services, each with use flag 0,
-// then for the optional ray batches.
+// then for the optional ray batches and shadow pyramids.
 void acquireHostServices(GlobalFunc *global);
 
 // The render time of the frame being rendered, in seconds. Written by every

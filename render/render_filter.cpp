@@ -21,13 +21,18 @@ void loadList(const LWLoadState *load, void *list) {
   readLightSettings(load, *static_cast<LightSettingsList *>(list));
 }
 
-// The stored settings; built anew for each save and load.
+// The stored settings; built anew for each save and load. "adaptive" is
+// written only when on, so that scenes without it keep their stored bytes.
+enum class Use { Save, Load };
 struct SettingsTable {
-  PluginDataParam entries[4];
-  explicit SettingsTable(RenderFilter &f)
+  PluginDataParam entries[5];
+  SettingsTable(RenderFilter &f, Use use)
       : entries{{"rtype", PINT, &f.rtype, 1, nullptr, nullptr},
                 {"sh_only", PINT, &f.sh_only, 1, nullptr, nullptr},
                 {"llist", PUSR, f.lights.get(), 1, saveList, loadList},
+                {"adaptive", PINT,
+                 use == Use::Load || f.adaptive ? &f.adaptive : nullptr, 1,
+                 nullptr, nullptr},
                 {nullptr, 0, nullptr, 0, nullptr, nullptr}} {}
 };
 
@@ -51,6 +56,7 @@ LWError renderFilterCopy(LWInstance to, LWInstance from) {
     return nullptr;
   dst.rtype = src.rtype;
   dst.sh_only = src.sh_only;
+  dst.adaptive = src.adaptive;
   std::memcpy(dst.description, src.description, sizeof dst.description);
   std::memcpy(dst.usedItems, src.usedItems, sizeof dst.usedItems);
   dst.lights = std::make_unique<LightSettingsList>(*src.lights);
@@ -60,13 +66,13 @@ LWError renderFilterCopy(LWInstance to, LWInstance from) {
 LWError renderFilterSave(LWInstance inst, const LWSaveState *save) {
   RenderFilter &f = self(inst);
   pruneLightSettings(*f.lights);
-  SettingsTable table(f);
+  SettingsTable table(f, Use::Save);
   writeHandlerData(save, RenderFilter::kVersion, table.entries);
   return nullptr;
 }
 
 LWError renderFilterLoad(LWInstance inst, const LWLoadState *load) {
-  SettingsTable table(self(inst));
+  SettingsTable table(self(inst), Use::Load);
   readHandlerData(load, RenderFilter::kVersion, table.entries);
   return nullptr;
 }

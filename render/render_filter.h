@@ -1,5 +1,5 @@
-// The Render filter's instance: the sampling type, the shadows-only switch
-// and the per-light area-shadow settings.
+// The Render filter's instance: the sampling type, the shadows-only switch,
+// adaptive sampling and the per-light area-shadow settings.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,10 @@ public:
 
   int rtype = 1;   // "sampling type : ": 0 "Still", otherwise "Animation"
   int sh_only = 0; // "render only shadows"
+  // Adaptive shadow sampling: no rays where the host shows that nothing
+  // lies between a spot and a light's square, the whole pattern elsewhere.
+  // Off by default; stored only when on.
+  int adaptive = 0;
   std::unique_ptr<LightSettingsList> lights =
       std::make_unique<LightSettingsList>();
   char description[128] = {};

@@ -70,13 +70,18 @@ void RenderPanel::buildControls() {
                        "decay distance [m] : ", 40, 200);
   transparent_ = add("BoolControl", descriptor(LWT_BOOLEAN),
                      "transparent shadow", 31, 224);
+  // Beyond the filter's own settings, so below them.
+  add("AreaControl", area, "", 8, 248);
+  adaptive_ =
+      add("BoolControl", descriptor(LWT_BOOLEAN), "adaptive sampling", 8, 256);
   if (!samplingType_ || !shadowsOnly_ || !lightList_ || !areaShadow_ ||
       !size_ || !level_ || !intensity_ || !decay_ || !decayDistance_ ||
-      !transparent_)
+      !transparent_ || !adaptive_)
     return; // the host could not make every control: show nothing
 
   setIntValue(samplingType_, filter().rtype);
   setIntValue(shadowsOnly_, filter().sh_only);
+  setIntValue(adaptive_, filter().adaptive);
   setIntValue(lightList_, int(selected_));
   showLight(selected_ ? &findLightSettings(*filter().lights, selected_)
                       : nullptr);
@@ -159,6 +164,7 @@ void RenderPanel::onClose() {
     storeLight(findLightSettings(*filter().lights, light));
   filter().rtype = intValue(samplingType_);
   filter().sh_only = intValue(shadowsOnly_);
+  filter().adaptive = intValue(adaptive_);
 }
 
 int runRenderFilterPanel(LWInterface *local) {

@@ -1,8 +1,8 @@
 // The Render filter's modal panel: the sampling type, the shadows-only
-// switch, and the area-shadow settings of the light picked in a light list.
-// Edits reach the filter when another light is picked (the previous
-// light's values) and when the panel closes (the current light's and the
-// two global settings), however it is closed.
+// switch, the area-shadow settings of the light picked in a light list, and
+// below them adaptive sampling. Edits reach the filter when another light
+// is picked (the previous light's values) and when the panel closes (the
+// current light's and the three global settings), however it is closed.
 #pragma once
 
 #include "panels/panel_frame.h"
@@ -14,7 +14,7 @@ namespace umbrafold {
 class RenderPanel : public PanelFrame {
 public:
   static constexpr int kWidth = 300;
-  static constexpr int kHeight = 240;
+  static constexpr int kHeight = 272;
 
   // selected: the light shown first; LWITEM_NULL for none.
   RenderPanel(RenderFilter &filter, LWItemID selected, GlobalFunc *global);
@@ -44,6 +44,7 @@ private:
   LWControl *decay_ = nullptr;
   LWControl *decayDistance_ = nullptr;
   LWControl *transparent_ = nullptr;
+  LWControl *adaptive_ = nullptr;
   LWItemID selected_ = LWITEM_NULL;
   // The light whose values the controls show, and its intensity as stored
   // and as shown in percent.

@@ -64,6 +64,8 @@ struct SampleContext {
   LWRayCastFunc *rayCast;
   LWRayShadeFunc *rayShade;
   const UmbrafoldRayBatch *rayBatch; // null when the host offers none
+  // The host's shadow pyramid test where adaptive sampling is on; else null.
+  const UmbrafoldShadowPyramid *pyramid;
   void *traceSlot;
   const Vec3 &position;
   const Vec3 &normal;
@@ -129,6 +131,28 @@ struct LightSquare {
   }
 };
 
+// Whether the host may find something between the spot and the light
+// square: false only when it has shown that every ray of the pattern
+// misses.
+bool squareMayBeBlocked(const UmbrafoldShadowPyramid &pyramid,
+                        const LightSquare &sq, const Vec3 &position) {
+  double origin[3], corners[4][3];
+  position.store(origin);
+  const Vec3 base = sq.distant ? sq.axis : sq.centre;
+  const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int k = 0; k < 4; ++k)
+    (base + sq.edgeU * signs[k][0] + sq.edgeV * signs[k][1]).store(corners[k]);
+  return pyramid.mayBlock(origin, corners, sq.distant ? 1 : 0) != 0;
+}
+
+// Draws what a pattern of n x n samples draws from the "Still" sequence
+// without casting its rays, so that later spots on the thread are jittered
+// as they would be had they been cast.
+void skipStillSamples(int n) {
+  for (long k = 0; k < 2L * n * n; ++k)
+    stillRand();
+}
+
 LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
                         LWItemID light, const Vec3 &position, const Vec3 &tint,
                         int n, double time) {
@@ -165,6 +189,14 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
                     : 1;
   const LightSquare sq =
       lightSquare(host, settings, light, c.position, tint, n, time);
+  // Adaptive sampling: a spot that provably sees the whole square is lit
+  // by every ray of the pattern, which then adds nothing; any other spot
+  // gets the whole pattern.
+  if (c.pyramid && !squareMayBeBlocked(*c.pyramid, sq, c.position)) {
+    if (rtype == 0)
+      skipStillSamples(n);
+    return {};
+  }
   // A transmission probe shades surfaces; its rays are built and traced
   // one by one, in the order of the samples.
   const bool probes = settings.transparentShadow && c.rayShade;
@@ -268,8 +300,10 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
 
   Vec3 product = kWhite;
   if (strength != 0.0) {
-    const SampleContext context{level,     rayCast,  rayShade, host.rayBatch,
-                                traceSlot, position, normal};
+    const UmbrafoldShadowPyramid *pyramid =
+        filter.adaptive ? host.shadowPyramid : nullptr;
+    const SampleContext context{level,   rayCast,   rayShade, host.rayBatch,
+                                pyramid, traceSlot, position, normal};
     for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
          light != LWITEM_NULL; light = host.itemInfo->next(light)) {
       const LightSettings *settings =

@@ -3,12 +3,14 @@
 #include <embree3/rtcore.h>
 
 #include "host/raytrace/embree_errors.h"
+#include "host/raytrace/triangle_tree.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace umbrafold::host {
@@ -101,6 +103,10 @@ public:
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<MeshData> meshes;
+  // For region searches, built on the first: a render that makes none
+  // pays nothing for it.
+  mutable TriangleTree tree;
+  mutable std::once_flag treeBuilt;
 
   // Our context: Embree's first, so the filter can reach the origin.
   struct Context {
@@ -422,6 +428,45 @@ public:
     });
   }
 
+  // Whether a triangle that a ray from origin could report may lie inside
+  // the pyramid: the tree's boxes first, then each triangle itself, those
+  // whose plane holds origin passed over as the start rule passes them.
+  bool mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const {
+    std::call_once(treeBuilt, [this] { buildTree(); });
+    return tree.any(
+        [&](const Vec3 &lo, const Vec3 &hi) {
+          return pyramid.mayOverlapBox(lo, hi);
+        },
+        [&](const TriangleTree::Triangle &t) {
+          const MeshData &m = meshes[t.mesh];
+          const Face &f = m.faces[t.index];
+          if (startsOn(origin, f, planeOffset(f, origin)))
+            return false;
+          const auto &c = m.triangles[t.index];
+          return pyramid.mayOverlap(m.points[c[0]], m.points[c[1]],
+                                    m.points[c[2]]);
+        });
+  }
+
+  void buildTree() const {
+    std::vector<TriangleTree::Triangle> all;
+    for (uint32_t mesh = 0; mesh < meshes.size(); ++mesh) {
+      const MeshData &m = meshes[mesh];
+      for (uint32_t i = 0; i < m.triangles.size(); ++i) {
+        const auto &c = m.triangles[i];
+        const Vec3 &a = m.points[c[0]], &b = m.points[c[1]],
+                   &d = m.points[c[2]];
+        all.push_back({mesh,
+                       i,
+                       {std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
+                        std::min({a.z, b.z, d.z})},
+                       {std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y}),
+                        std::max({a.z, b.z, d.z})}});
+      }
+    }
+    tree.build(std::move(all));
+  }
+
   static void filter(const RTCFilterFunctionNArguments *args) {
     const auto *c = reinterpret_cast<const Context *>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
@@ -554,6 +599,25 @@ uint64_t RayScene::raysCastAgainAlone() {
 
 double RayScene::startOffset(const Vec3 &origin) {
   return startOffsetAt(origin);
+}
+
+bool RayScene::mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const {
+  return impl_->mayHold(origin, pyramid);
+}
+
+double RayScene::reach(const Vec3 &origin) const {
+  RTCBounds b;
+  rtcGetSceneBounds(impl_->scene, &b);
+  if (!(b.lower_x <= b.upper_x))
+    return 0.0; // no triangles
+  double farthest = 0;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 corner{k & 1 ? b.upper_x : b.lower_x,
+                      k & 2 ? b.upper_y : b.lower_y,
+                      k & 4 ? b.upper_z : b.lower_z};
+    farthest = std::max(farthest, length(corner - origin));
+  }
+  return farthest * (1.0 + 1e-5) + 1e-5;
 }
 
 const std::vector<Vec3> &RayScene::points(uint32_t mesh) const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/raytrace/shadow_pyramid.h"
 #include "host/scene/vec_math.h"
 
 // Embree's scene handle, as its header declares it.
@@ -79,6 +80,14 @@ public:
   // single ray's: the start rule, a hit near an edge or near the ray's
   // end): what the exact rules cost in packets.
   static uint64_t raysCastAgainAlone();
+
+  // Whether some triangle that a ray from origin could report may lie
+  // inside the pyramid; false only when none does, so that every ray from
+  // origin within the pyramid misses. Triangles whose plane holds origin
+  // are passed over, as the start rule passes over them.
+  bool mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const;
+  // A distance from origin beyond which no triangle lies.
+  double reach(const Vec3 &origin) const;
 
   // The unit geometric normal of a hit's triangle (winding order).
   Vec3 normal(const RayHit &hit) const;

@@ -24,6 +24,9 @@ struct Meaning {
 const ControlName kControlNames[] = {
     {"sampling type", "rtype", "sampling type", false},
     {"render only shadows", "sh_only", "render only shadows", false},
+    {"adaptive sampling", "adaptive",
+     "adaptive sampling: no shadow rays where nothing can block the light",
+     false},
     {"arealight shadow", "area_shadow", "arealight shadow", true},
     {"light size [m]", "size", "light size [m]", true},
     {"shadow sampleing level", "level", "shadow sampling level (n x n rays)",

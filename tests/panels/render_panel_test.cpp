@@ -101,9 +101,11 @@ TEST_F(RenderPanelTest, PickingAnotherLightStoresThePreviousOne) {
 
 TEST_F(RenderPanelTest, ClosingStoresTheGlobalSettingsUnclamped) {
   run({"set sampling type=Still", "set render only shadows=on",
-       "set light size=-1", "set shadow sampleing level=0"});
+       "set light size=-1", "set shadow sampleing level=0",
+       "set adaptive sampling=on"});
   EXPECT_EQ(filter.rtype, 0);
   EXPECT_EQ(filter.sh_only, 1);
+  EXPECT_EQ(filter.adaptive, 1);
   EXPECT_EQ(entry(key).size, -1.0);
   EXPECT_EQ(entry(key).samplingLevel, 0);
 }
@@ -117,9 +119,14 @@ TEST_F(RenderPanelTest, OpensOnTheFirstLightAndPrunesGoneLights) {
   ASSERT_EQ(filter.lights->size(), 2u);
   EXPECT_EQ(view.title, "Mav's Penumbrix version 0.34");
   EXPECT_EQ(view.width, 300);
-  EXPECT_EQ(view.height, 240);
+  EXPECT_EQ(view.height, 272);
   EXPECT_EQ(control(view, "light size").x, 71);
   EXPECT_EQ(control(view, "light size").y, 104);
+  // Below every control of the filter's own settings, off by default.
+  EXPECT_EQ(control(view, "adaptive sampling").y, 256);
+  EXPECT_GT(control(view, "adaptive sampling").y,
+            control(view, "transparent shadow").y);
+  EXPECT_EQ(control(view, "adaptive sampling").number, 0.0);
 }
 
 TEST(RenderPanel, WithoutLightsShowsZerosGhosted) {

@@ -45,6 +45,7 @@ TEST(RenderFilter, NewInstanceDefaults) {
   Filter filter;
   EXPECT_EQ(filter->rtype, 1);
   EXPECT_EQ(filter->sh_only, 0);
+  EXPECT_EQ(filter->adaptive, 0);
   EXPECT_EQ(filter->lights->size(), 0u);
   const LightSettings &e = findLightSettings(*filter->lights, kLightA);
   EXPECT_EQ(e.light, kLightA);
@@ -115,11 +116,13 @@ TEST(RenderFilter, CopyIsDeep) {
   Filter a, b;
   a->rtype = 0;
   a->sh_only = 1;
+  a->adaptive = 1;
   findLightSettings(*a->lights, kLightA).size = 3.0;
   findLightSettings(*b->lights, kLightC);
   renderFilterCopy(b.f, a.f);
   EXPECT_EQ(b->rtype, 0);
   EXPECT_EQ(b->sh_only, 1);
+  EXPECT_EQ(b->adaptive, 1);
   ASSERT_EQ(b->lights->size(), 1u);
   findLightSettings(*b->lights, kLightA).size = 7.0;
   EXPECT_EQ(findLightSettings(*a->lights, kLightA).size, 3.0);
@@ -153,6 +156,51 @@ TEST_P(RenderFilterPersistence, RoundTripRestoresEveryField) {
   EXPECT_EQ(e.transparentShadow, 1);
   EXPECT_EQ(copy->lights->at(1).light, kLightA);
   EXPECT_EQ(copy->lights->at(1).areaShadow, 0);
+}
+
+// The stored form of a filter without adaptive sampling, written from the
+// table of its three original settings.
+std::vector<uint8_t> savedWithoutAdaptive(RenderFilter *f, IoMode mode) {
+  SaveState save(mode);
+  const PluginDataParam table[] = {
+      {"rtype", PINT, &f->rtype, 1, nullptr, nullptr},
+      {"sh_only", PINT, &f->sh_only, 1, nullptr, nullptr},
+      {"llist", PUSR, f->lights.get(), 1,
+       [](const LWSaveState *s, void *l) {
+         writeLightSettings(s, *static_cast<LightSettingsList *>(l));
+       },
+       nullptr},
+      {nullptr, 0, nullptr, 0, nullptr, nullptr}};
+  writeHandlerData(save.api(), RenderFilter::kVersion, table);
+  return save.bytes();
+}
+
+TEST_P(RenderFilterPersistence, AdaptiveSamplingIsStoredOnlyWhenOn) {
+  FakeSceneLights scene({kLightA});
+  Filter off;
+  findLightSettings(*off->lights, kLightA).areaShadow = 1;
+  EXPECT_EQ(saved(off.f, GetParam()), savedWithoutAdaptive(off.f, GetParam()));
+
+  Filter on;
+  on->adaptive = 1;
+  findLightSettings(*on->lights, kLightA).areaShadow = 1;
+  const auto bytes = saved(on.f, GetParam());
+  EXPECT_NE(bytes, savedWithoutAdaptive(on.f, GetParam()));
+  Filter back;
+  loadInto(back.f, GetParam(), bytes);
+  EXPECT_EQ(back->adaptive, 1);
+  EXPECT_EQ(findLightSettings(*back->lights, kLightA).areaShadow, 1);
+
+  // A reader that knows only the original settings skips the new key.
+  int rtype = 7, shadowsOnly = 7;
+  const PluginDataParam original[] = {
+      {"rtype", PINT, &rtype, 1, nullptr, nullptr},
+      {"sh_only", PINT, &shadowsOnly, 1, nullptr, nullptr},
+      {nullptr, 0, nullptr, 0, nullptr, nullptr}};
+  LoadState load(GetParam(), bytes);
+  EXPECT_TRUE(readHandlerData(load.api(), RenderFilter::kVersion, original));
+  EXPECT_EQ(rtype, 1);
+  EXPECT_EQ(shadowsOnly, 0);
 }
 
 TEST_P(RenderFilterPersistence, OtherVersionsChangeNothing) {

@@ -1,0 +1,26 @@
+// The host's conservative test of whether anything lies between a point and
+// a light's square: lets a module skip the shadow rays of a point that
+// provably sees the whole light.
+#pragma once
+
+#include "hostapi/types.h"
+
+extern "C" {
+
+// ---- Shadow pyramids ------------------------------------------------------
+// Offered by hosts that can search their scene's geometry by region. The
+// pyramid runs from origin to the quadrilateral corners[0..3] (in order
+// around it). A host answers 0 only when no surface that rayCast can report
+// from origin lies inside it: then every ray rayCast would cast from origin
+// towards a point of the quadrilateral misses, or hits only beyond that
+// point. It answers 1 when some surface may lie inside (the answer may err
+// that way only). With distant nonzero the corners are directions from
+// origin, the pyramid has no end, and 0 means every ray towards them misses.
+// A query casts no ray and is counted as none.
+#define UMBRAFOLD_SHADOWPYRAMID_GLOBAL "Umbrafold Shadow Pyramid"
+typedef struct st_UmbrafoldShadowPyramid {
+  int (*mayBlock)(const LWDVector origin, const LWDVector *corners,
+                  int distant);
+} UmbrafoldShadowPyramid;
+
+} // extern "C"
