@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "host/images/image.h"
+#include "host/io/file_bytes_lookup.h"
 #include "hostapi/types.h"
 
 namespace umbrafold::host {
@@ -26,6 +27,11 @@ public:
   // named name, or the file's base name when name is empty. Throws
   // ImageFileError when the file cannot be read.
   LWImageID load(const std::string &path, std::string name = {});
+  // Files that load() takes from memory before it reads the disk (the
+  // fuzzers' images); an empty lookup reads every file from the disk.
+  void serveFromMemory(FileBytesLookup inMemory) {
+    inMemory_ = std::move(inMemory);
+  }
 
   // The first image of that name, or loaded from that file; null for none.
   LWImageID find(std::string_view name) const;
@@ -61,6 +67,7 @@ private:
   Entry *entry(LWImageID id);
 
   std::deque<Entry> entries_;
+  FileBytesLookup inMemory_;
 };
 
 } // namespace umbrafold::host
