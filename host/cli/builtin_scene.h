@@ -1,12 +1,17 @@
 // The files built into the tool: the demo scene (scenes/demo.scene) and the
-// model files it uses, compiled in so that the demo renders without files.
+// model files it uses, compiled in so that the demo renders without files,
+// and the scenes' images (scenes/images), which the fuzzers serve from
+// memory.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "host/io/file_bytes_lookup.h"
 
 namespace umbrafold::host::cli {
 
@@ -23,6 +28,10 @@ std::span<const BuiltinFile> builtinFiles();
 // The built-in file of that name (a path under scenes/, with '/'); nothing
 // when there is none.
 std::optional<std::span<const uint8_t>> builtinFile(std::string_view name);
+
+// The built-in file that a path under folder names, for readers that take
+// files from memory (as if folder were scenes/).
+FileBytesLookup builtinFilesUnder(const std::filesystem::path &folder);
 
 // The bytes of the built-in demo scene.
 std::vector<uint8_t> builtinDemoScene();

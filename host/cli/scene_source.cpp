@@ -9,19 +9,6 @@ namespace {
 
 constexpr char kBuiltinSceneName[] = "built-in demo scene";
 
-// Finds the built-in file that a path under the built-in scene's folder
-// names.
-ModelBytesLookup builtinFilesUnder(const std::filesystem::path &folder) {
-  return [folder](const std::filesystem::path &file)
-             -> std::optional<std::span<const uint8_t>> {
-    const std::filesystem::path relative =
-        file.lexically_normal().lexically_relative(folder);
-    if (relative.empty() || *relative.begin() == "..")
-      return std::nullopt;
-    return builtinFile(relative.generic_string());
-  };
-}
-
 } // namespace
 
 std::filesystem::path builtinSceneFolder() {

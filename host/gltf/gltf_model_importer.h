@@ -18,15 +18,14 @@
 #include <optional>
 #include <span>
 
+#include "host/io/file_bytes_lookup.h"
 #include "host/scenefile/model_importer.h"
 
 namespace umbrafold::host {
 
 // Model files held in memory (compiled into a tool), found by the path a
-// Model block resolves to; nothing when the path names none of them. The
-// bytes must stay valid for as long as the importer may run.
-using ModelBytesLookup = std::function<std::optional<std::span<const uint8_t>>(
-    const std::filesystem::path &)>;
+// Model block resolves to; nothing when the path names none of them.
+using ModelBytesLookup = FileBytesLookup;
 
 // Fills request.object from the model file, looked up in memory first when
 // a lookup is given, otherwise read from disk; what the import skips goes

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/images/jpeg_check.h"
 #include "host/images/pnm_image.h"
 #include "host/io/atomic_file.h"
 #include "host/io/whole_file.h"
@@ -79,6 +80,8 @@ std::vector<float> decode(const std::string &path, Decode decodeFn, float scale,
 // channels. The picture must keep the size its header gives.
 void decodeWithStb(std::span<const uint8_t> bytes, const std::string &path,
                    Image &image) {
+  if (const auto problem = jpegHuffmanProblem(bytes))
+    throw ImageFileError(path, "corrupt JPEG (" + *problem + ")");
   const stbi_uc *data = bytes.data();
   const int size = int(bytes.size());
   if (bytes.empty() || bytes.size() > std::size_t(INT_MAX) ||

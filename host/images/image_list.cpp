@@ -33,7 +33,8 @@ LWImageID ImageList::add(Image image) {
 LWImageID ImageList::load(const std::string &path, std::string name) {
   if (LWImageID known = findFile(path))
     return known;
-  Image image = loadImageFile(path);
+  const auto held = inMemory_ ? inMemory_(path) : std::nullopt;
+  Image image = held ? decodeImage(*held, path) : loadImageFile(path);
   if (!name.empty())
     image.name = std::move(name);
   return add(std::move(image));

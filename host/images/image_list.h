@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/images/image.h"
+#include "host/io/file_bytes_lookup.h"
 #include "hostapi/types.h"
 
 namespace umbrafold::host {
@@ -27,6 +28,11 @@ public:
   // named name, or the file's base name when name is empty. Throws
   // ImageFileError when the file cannot be read.
   LWImageID load(const std::string &path, std::string name = {});
+  // Files that load() takes from memory before it reads the disk (the
+  // fuzzers' images); an empty lookup reads every file from the disk.
+  void serveFromMemory(FileBytesLookup inMemory) {
+    inMemory_ = std::move(inMemory);
+  }
 
   // The first image of that name, or loaded from that file; null for none.
   LWImageID find(std::string_view name) const;
@@ -69,6 +75,7 @@ private:
 
   std::deque<Entry> entries_;
   std::vector<std::string> failures_;
+  FileBytesLookup inMemory_;
 };
 
 } // namespace umbrafold::host

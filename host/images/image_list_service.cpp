@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/images/image_list.h"
 #include "host/services/active_scene.h"
 #include "host/services/service_tables.h"
@@ -110,6 +111,7 @@ LWError sceneSave(const LWSaveState *save, LWImageID image) {
 // The image of the stored file name (or name), loading the file when the
 // list holds no such image yet.
 LWError sceneLoad(const LWLoadState *load, LWImageID *image) {
+  countReaderCall(ReaderCall::StoredImage);
   ImageList *list = images();
   if (image)
     *image = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/panels/panel_drawing.h"
 #include "host/panels/panel_host.h"
 #include "host/panels/tick_clock.h"
@@ -537,6 +538,7 @@ void click(ClassicPanel &p, LWPanelID id, const PanelAction &a) {
 
 // Plays the script; true when the panel is confirmed.
 bool play(ClassicPanel &p, LWPanelID id, const PanelScript &script) {
+  countReaderCall(ReaderCall::ClassicPanelScript);
   using K = PanelAction::Kind;
   for (const PanelAction &a : script) {
     switch (a.kind) {

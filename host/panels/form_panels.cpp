@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/host.h"
 #include "host/panels/panel_host.h"
 #include "host/panels/tick_clock.h"
@@ -350,6 +351,7 @@ void showTab(FormPanel &f, const PanelAction &a) {
 }
 
 bool play(FormPanel &f, const PanelScript &script) {
+  countReaderCall(ReaderCall::FormPanelScript);
   using K = PanelAction::Kind;
   for (const PanelAction &a : script) {
     switch (a.kind) {

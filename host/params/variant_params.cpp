@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/params/stored_doubles.h"
 
 namespace umbrafold::host {
@@ -192,6 +193,7 @@ void VariantParams::save(const VariantParam &parm, const LWSaveState *s) const {
 }
 
 void VariantParams::load(VariantParam &parm, const LWLoadState *l) {
+  countReaderCall(ReaderCall::StoredParam);
   int32_t header[2] = {0, 0};
   if (l->readI4(l, header, 2) != 2 ||
       (header[0] != kLayoutVersion && header[0] != kLayoutWithoutTexture))

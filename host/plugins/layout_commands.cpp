@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/diagnostics/reader_calls.h"
+
 namespace umbrafold::host {
 
 std::optional<std::vector<std::string>>
@@ -54,6 +56,7 @@ int LayoutCommands::evaluate(void *data, const char *command) {
 }
 
 bool LayoutCommands::run(std::string_view command) {
+  countReaderCall(ReaderCall::LayoutCommand);
   Record record{std::string(command)};
   const auto words = readCommandWords(command);
   if (!words)

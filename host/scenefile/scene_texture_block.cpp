@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/host.h"
 #include "host/images/image_file.h"
 #include "host/scene/surface.h"
@@ -172,6 +173,7 @@ std::string inputsOffered(const Texture &texture, const std::string &name) {
 } // namespace
 
 TextureBlock readTextureBlock(BlockReader &r, FilePosition at) {
+  countReaderCall(ReaderCall::TextureBlock);
   TextureBlock block;
   block.at = at;
   block.channel = r.readString("parameter channel name");

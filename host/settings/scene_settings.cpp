@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/panels/instance_panels.h"
 #include "host/panels/panel_script.h"
 #include "host/panels/value_text.h"
@@ -496,6 +497,7 @@ bool SceneSettings::has(std::string_view key) const {
 }
 
 PluginInstance &SceneSettings::set(std::string_view assignment) {
+  countReaderCall(ReaderCall::SettingAssignment);
   const size_t equals = assignment.find('=');
   if (equals == std::string_view::npos)
     throw SettingError("\"" + std::string(assignment) +

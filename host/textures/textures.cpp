@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/diagnostics/reader_calls.h"
 #include "host/params/stored_doubles.h"
 #include "host/scene/scene.h"
 #include "host/services/mesh_info.h"
@@ -325,6 +326,7 @@ void Textures::save(const Texture &texture, const LWSaveState *s) const {
 }
 
 bool Textures::load(Texture &texture, const LWLoadState *l) {
+  countReaderCall(ReaderCall::StoredTexture);
   int32_t layout = 0, count = 0;
   if (!readI4(l, layout) || layout != kLayout || !readI4(l, count) ||
       count < 0 || count > kMaxLayers)

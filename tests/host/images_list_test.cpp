@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +116,25 @@ TEST_F(ImageFolder, LoadsAFileOnceNamedAfterItOrAsGiven) {
   EXPECT_EQ(list.find("Projection"), named);
   EXPECT_THROW(list.load(dir / "absent.png"), ImageFileError);
   EXPECT_EQ(list.count(), 2u);
+}
+
+TEST_F(ImageFolder, TakesFilesHeldInMemoryBeforeTheDisk) {
+  std::ifstream in(png, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ImageList list;
+  list.serveFromMemory(
+      [&](const fs::path &file) -> std::optional<std::span<const uint8_t>> {
+        if (file == "/in/memory/corners.png")
+          return bytes;
+        return std::nullopt;
+      });
+  const LWImageID held = list.load("/in/memory/corners.png");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(list.image(held)->name, "corners.png");
+  const LWImageID fromDisk = list.load(png); // not held
+  ASSERT_NE(fromDisk, held);
+  EXPECT_EQ(list.image(held)->rgba, list.image(fromDisk)->rgba);
+  EXPECT_THROW(list.load("/in/memory/absent.png"), ImageFileError);
 }
 
 TEST(ImageList, SpotFiltersByBlendAndAntialiasing) {
