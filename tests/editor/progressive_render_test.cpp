@@ -52,18 +52,22 @@ TEST(ProgressiveRender, ConcurrentChangesMidFrameLeaveAFreshRendersPicture) {
     // has ended, on a machine quick enough): it flips between the picture
     // and the shadows alone, which switches the Render filter's stored
     // shadows-only setting during the render and puts it back after.
+    int midFrame = 0; // changes that came with tiles still to render
     for (int change = 0; change < 6; ++change) {
       const RenderStatus status = waitFor(render, [](const RenderStatus &s) {
         return (s.stage == RenderStage::Full && s.tilesDone > 0) ||
                s.stage == RenderStage::Done;
       });
       ASSERT_NE(status.stage, RenderStage::Failed) << status.error;
+      midFrame += status.stage == RenderStage::Full ? 1 : 0;
       ProgressiveRender::Hold hold(render);
       RenderRequest request = render.request();
       request.mode =
           change % 2 == 0 ? PictureMode::ShadowsOnly : PictureMode::Picture;
       render.setRequest(request);
     }
+    // How many, for the record: it depends on the machine's speed.
+    RecordProperty("ChangesMidFrame", midFrame);
     // The last change showed the picture again.
     const RenderStatus done = waitForFullFrame(render);
     ASSERT_EQ(done.stage, RenderStage::Done) << done.error;
