@@ -21,16 +21,18 @@ bool sameFile(const std::string &a, const std::string &b) {
   return fs::equivalent(a, b, error);
 }
 
-// The folder that a copy of the scene file written to output is meant for,
-// when it is another than the file's own (the copy's paths are then made
-// to name the same files from there); empty when it is the same.
+void printLoadWarnings(const SceneLoadReport &report) {
+  for (const std::string &w : report.warnings)
+    std::fprintf(stderr, "umbrafold: warning: %s\n", w.c_str());
+}
+
+} // namespace
+
 fs::path movedFolder(const std::string &source, const std::string &output) {
   const fs::path outFolder = fs::absolute(output).parent_path();
   return outFolder == fs::absolute(source).parent_path() ? fs::path()
                                                          : outFolder;
 }
-
-} // namespace
 
 CommandScene::CommandScene(const std::optional<std::string> &path,
                            const std::string &modulePath,
@@ -55,8 +57,20 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
     report_ =
         loadCommandLineScene(std::nullopt, host_.scene(), plugins_, options);
   }
-  for (const std::string &w : report_.warnings)
-    std::fprintf(stderr, "umbrafold: warning: %s\n", w.c_str());
+  printLoadWarnings(report_);
+}
+
+CommandScene::CommandScene(const std::string &path,
+                           const std::string &modulePath,
+                           std::vector<uint8_t> content) {
+  host_.activate();
+  module_ = ModuleFile::open(modulePath);
+  SceneLoadOptions options{module_, &host_.images(), nullptr};
+  bytes_ = content;
+  file_ = path;
+  report_ = loadCommandLineSceneFile(path, std::move(content), host_.scene(),
+                                     plugins_, options);
+  printLoadWarnings(report_);
 }
 
 void CommandScene::offerRayBatches(bool offer) {

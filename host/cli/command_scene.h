@@ -28,6 +28,11 @@ public:
   CommandScene(const std::optional<std::string> &path,
                const std::string &modulePath,
                const std::optional<std::string> &writtenTo = std::nullopt);
+  // Loads content as the scene file at path (its relative paths taken from
+  // path's folder): a scene changed in memory, read back as its file would
+  // be. Takes no lock.
+  CommandScene(const std::string &path, const std::string &modulePath,
+               std::vector<uint8_t> content);
 
   Host &host() { return host_; }
   Scene &scene() { return host_.scene(); }
@@ -58,6 +63,12 @@ private:
   std::string file_;
   FileIdentity identity_;
 };
+
+// The folder that a copy of the scene file written to output is meant for,
+// when it is another than the file's own (the copy's paths are then made
+// to name the same files from there); empty when it is the same.
+std::filesystem::path movedFolder(const std::string &scene,
+                                  const std::string &output);
 
 // The text of a text scene file as a command changed it, with its paths
 // made to name the same files from folder (none: where it lies).

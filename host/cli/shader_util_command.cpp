@@ -10,6 +10,7 @@
 #include "host/cli/command_scene.h"
 #include "host/cli/commands.h"
 #include "host/cli/module_path.h"
+#include "host/cli/shader_utility.h"
 #include "host/panels/instance_panels.h"
 #include "host/panels/panel_host.h"
 #include "host/panels/value_text.h"
@@ -18,8 +19,6 @@
 namespace umbrafold::host::cli {
 
 namespace {
-
-constexpr char kUtility[] = "Mav_Umbrafold:ShaderUtil";
 
 constexpr char utilHelp[] =
     "usage: umbrafold shader-util SCENE [--selected OBJECT]... [--remove]\n"
@@ -46,9 +45,7 @@ constexpr char utilHelp[] =
 struct UtilOptions {
   std::string scene;
   std::vector<std::string> selected;
-  bool remove = false;
-  std::optional<double> boost;
-  bool noLink = false;
+  ShaderUtilityChoices choices;
   std::string output;
   std::optional<std::string> png;
   std::string module = defaultModulePath();
@@ -63,15 +60,15 @@ UtilOptions parse(const Args &args) {
     if (a == "--selected")
       o.selected.push_back(in.value(a, "an object name"));
     else if (a == "--remove")
-      o.remove = true;
+      o.choices.remove = true;
     else if (a == "--boost") {
       const std::string &text = in.value(a, "a percentage");
-      o.boost = parseNumberText(text);
-      if (!o.boost || *o.boost < 0 || *o.boost > 100)
+      o.choices.boost = parseNumberText(text);
+      if (!o.choices.boost || *o.choices.boost < 0 || *o.choices.boost > 100)
         throw UsageError("--boost takes a percentage from 0 to 100, not \"" +
                          text + "\"");
     } else if (a == "--no-link")
-      o.noLink = true;
+      o.choices.noLink = true;
     else if (a == "-o" || a == "--output")
       output = in.value(a, "a file name");
     else if (a == "--png")
@@ -89,24 +86,10 @@ UtilOptions parse(const Args &args) {
     throw UsageError("which scene file?");
   if (!output)
     throw UsageError("where to write the scene? give -o OUT");
+  o.choices.selectedOnly = !o.selected.empty();
   o.scene = *scene;
   o.output = *output;
   return o;
-}
-
-// What a person would do at the utility's panel.
-PanelScript answers(const UtilOptions &o) {
-  std::vector<std::string> actions;
-  if (!o.selected.empty())
-    actions.push_back("set Target object=Selected");
-  if (o.remove)
-    actions.push_back("set Shader action=Remove");
-  if (o.boost)
-    actions.push_back("set Shadow boost=" + numberText(*o.boost));
-  if (o.noLink)
-    actions.push_back("set link to transparency=off");
-  actions.push_back("ok");
-  return parsePanelScript(actions);
 }
 
 std::string idName(const Object &object) {
@@ -153,72 +136,30 @@ std::vector<LWItemID> selection(const Scene &scene,
   return items;
 }
 
-using ShaderLists = std::map<std::string, std::vector<PluginInstance *>>;
-
-ShaderLists shaderLists(CommandScene &loaded) {
-  ShaderLists lists;
-  for (const Surface &surface : loaded.scene().surfaces())
-    lists[surface.name] = loaded.plugins().shadersOf(surface);
-  return lists;
-}
-
-bool holds(const std::vector<PluginInstance *> &list,
-           const PluginInstance *instance) {
-  return std::find(list.begin(), list.end(), instance) != list.end();
-}
-
-// A text file gets the Shader blocks added and taken out in place, keeping
-// its layout and comments; a binary one is written anew.
-void write(CommandScene &loaded, const ShaderLists &before,
-           const UtilOptions &o) {
-  std::vector<AddedShader> added;
-  std::vector<const PluginInstance *> removed;
-  for (const auto &[surface, now] : shaderLists(loaded)) {
-    auto was = before.find(surface);
-    const std::vector<PluginInstance *> none;
-    const auto &old = was == before.end() ? none : was->second;
-    for (PluginInstance *instance : now)
-      if (!holds(old, instance))
-        added.push_back({surface, instance});
-    for (const PluginInstance *instance : old)
-      if (!holds(now, instance))
-        removed.push_back(instance);
-  }
-  writeCommandScene(loaded, o.output, loaded.report().mode,
-                    [&](const std::filesystem::path &folder) {
-                      return rewriteShaderBlocks(loaded.fileBytes(),
-                                                 loaded.report(), added,
-                                                 removed, folder);
-                    });
-}
-
 int run(const UtilOptions &o) {
   CommandScene loaded(o.scene, o.module, o.output);
   Host &host = loaded.host();
-  const ShaderLists before = shaderLists(loaded);
   panelsOf(host).select(selection(loaded.scene(), o.selected));
   if (o.png)
     panelsOf(host).drawPanelsTo(*o.png);
-  LayoutCommands commands(host, loaded.plugins(), loaded.module());
-  runLayoutGeneric(host, *loaded.module(), kUtility, commands, answers(o));
-  int refused = 0;
-  for (const LayoutCommands::Record &r : commands.log()) {
+  const ShaderUtilityRun utility = runShaderUtility(loaded, o.choices);
+  for (const LayoutCommands::Record &r : utility.log) {
     std::printf("%s%s%s\n", r.command.c_str(),
                 r.accepted ? "" : "  # refused: ", r.message.c_str());
     if (!r.warning.empty())
       std::fprintf(stderr, "umbrafold: warning: %s\n", r.warning.c_str());
-    refused += r.accepted ? 0 : 1;
   }
-  if (commands.log().empty())
+  if (utility.log.empty())
     std::printf("no surface to change\n");
   for (const std::string &note : panelsOf(host).notes())
     std::printf("note: %s\n", note.c_str());
   for (const std::string &drawing : panelsOf(host).drawings())
     std::printf("drew %s\n", drawing.c_str());
-  if (refused)
-    throw std::runtime_error(std::to_string(refused) + " command(s) refused; " +
-                             o.output + " not written");
-  write(loaded, before, o);
+  if (utility.refused)
+    throw std::runtime_error(std::to_string(utility.refused) +
+                             " command(s) refused; " + o.output +
+                             " not written");
+  writeCommandScene(loaded, o.output, loaded.report().mode, utility.text);
   std::printf("wrote %s\n", o.output.c_str());
   return 0;
 }

@@ -4,29 +4,23 @@
 
 #include "host/cli/panel_targets.h"
 #include "host/panels/instance_panels.h"
+#include "host/panels/panel_host.h"
 #include "host/settings/scene_settings.h"
 
 namespace umbrafold::host::editor {
 
-namespace {
-
-bool sameData(const std::vector<std::pair<PluginInstance *, StoredData>> &kept,
-              std::vector<PluginInstance *> &differing) {
-  differing.clear();
-  for (const auto &[instance, data] : kept)
-    if (storedData(*instance) != data)
-      differing.push_back(instance);
-  return differing.empty();
-}
-
-} // namespace
-
 EditDocument::EditDocument(const std::optional<std::string> &path,
                            const std::string &modulePath)
-    : path_(path), loaded_(path, modulePath) {
+    : path_(path), modulePath_(modulePath),
+      loaded_(std::make_unique<cli::CommandScene>(path, modulePath)) {
+  noteLoaded();
+  savedContent_ = fileContent({});
+}
+
+void EditDocument::noteLoaded() {
+  loadedData_.clear();
   for (PluginInstance *instance : instances())
     loadedData_.emplace_back(instance, storedData(*instance));
-  savedData_ = loadedData_;
 }
 
 std::string EditDocument::title() const {
@@ -70,7 +64,8 @@ PanelView EditDocument::play(PluginInstance &instance,
   StoredData after = storedData(instance);
   const bool differs = after != before;
   if (differs) {
-    history_.push({&instance, std::move(before), std::move(after), what});
+    history_.push({targetName(instance), std::move(before), std::move(after),
+                   false, what});
     ++version_;
   }
   if (changed)
@@ -78,10 +73,70 @@ PanelView EditDocument::play(PluginInstance &instance,
   return view;
 }
 
+std::string EditDocument::targetName(const PluginInstance &instance) {
+  for (const PanelTarget &t : targets())
+    if (t.instance == &instance)
+      return t.name;
+  throw std::runtime_error("the plug-in instance has no panel in the editor");
+}
+
+std::vector<LayoutCommands::Record>
+EditDocument::runShaderUtility(const cli::ShaderUtilityChoices &asked) {
+  if (!path_)
+    throw std::runtime_error("the built-in demo scene has no file of its own "
+                             "for the shader utility to rewrite: save it to a "
+                             "file first");
+  const std::vector<uint8_t> before = fileContent({});
+  // The utility rewrites the file as it was loaded: the scene as it stands
+  // is loaded first when panel edits changed it since.
+  if (!changedSinceLoad().empty())
+    reload(before);
+  cli::ShaderUtilityChoices choices = asked;
+  choices.selectedOnly = !panelsOf(host()).selection().empty();
+  const cli::ShaderUtilityRun run = cli::runShaderUtility(*loaded_, choices);
+  if (run.refused) {
+    reload(before);
+    std::string refused;
+    for (const LayoutCommands::Record &r : run.log)
+      if (!r.accepted)
+        refused += "\n  " + r.command + ": " + r.message;
+    throw std::runtime_error(
+        std::to_string(run.refused) +
+        " command(s) refused, the scene is unchanged:" + refused);
+  }
+  std::vector<uint8_t> after =
+      loaded_->report().mode == IoMode::Text && !loaded_->fileBytes().empty()
+          ? run.text({})
+          : fileContent({});
+  if (after != before) {
+    reload(after);
+    history_.push({"", before, std::move(after), true,
+                   std::string("shader utility: ") +
+                       (choices.remove ? "remove" : "apply") +
+                       (choices.selectedOnly ? " on the selection" : "")});
+    ++version_;
+  }
+  return run.log;
+}
+
+void EditDocument::reload(std::vector<uint8_t> content) {
+  const std::vector<LWItemID> selected = panelsOf(host()).selection();
+  auto next = std::make_unique<cli::CommandScene>(
+      loaded_->sourceFile(), modulePath_, std::move(content));
+  loaded_ = std::move(next);
+  loaded_->host().activate();
+  panelsOf(host()).select(selected);
+  noteLoaded();
+  ++sceneLoads_;
+}
+
 bool EditDocument::undo() {
   const Edit *edit = history_.undo();
   if (edit) {
-    restoreStoredData(*edit->instance, edit->before);
+    if (edit->wholeScene)
+      reload(edit->before);
+    else
+      restoreStoredData(target(edit->target), edit->before);
     ++version_;
   }
   return edit != nullptr;
@@ -90,40 +145,50 @@ bool EditDocument::undo() {
 bool EditDocument::redo() {
   const Edit *edit = history_.redo();
   if (edit) {
-    restoreStoredData(*edit->instance, edit->after);
+    if (edit->wholeScene)
+      reload(edit->after);
+    else
+      restoreStoredData(target(edit->target), edit->after);
     ++version_;
   }
   return edit != nullptr;
 }
 
-bool EditDocument::unsaved() {
-  std::vector<PluginInstance *> differing;
-  return !sameData(savedData_, differing);
-}
+bool EditDocument::unsaved() { return fileContent({}) != savedContent_; }
 
 std::vector<PluginInstance *> EditDocument::changedSinceLoad() {
   std::vector<PluginInstance *> differing;
-  sameData(loadedData_, differing);
+  for (const auto &[instance, data] : loadedData_)
+    if (storedData(*instance) != data)
+      differing.push_back(instance);
   return differing;
 }
 
-void EditDocument::save(const std::string &output) {
-  const SceneLoadReport &report = loaded_.report();
-  const std::vector<uint8_t> &original = loaded_.fileBytes();
-  const std::filesystem::path folder =
-      path_ ? cli::movedFolder(*path_, output) : std::filesystem::path();
+std::vector<uint8_t>
+EditDocument::fileContent(const std::filesystem::path &folder) {
+  const SceneLoadReport &report = loaded_->report();
+  const std::vector<uint8_t> &original = loaded_->fileBytes();
   const std::vector<PluginInstance *> changed = changedSinceLoad();
-  if (report.mode == IoMode::Text && !original.empty()) {
-    // Nothing changed: the file as it was, whatever its blocks lack.
-    replaceFile(output,
-                changed.empty() && folder.empty()
-                    ? original
-                    : rewritePluginData(original, report, changed, folder));
-  } else {
-    saveScene(output, report.mode, scene(), plugins(), &host().images());
-  }
-  for (auto &[instance, data] : savedData_)
-    data = storedData(*instance);
+  // A text file: only the changed plug-ins' data rewritten, and nothing at
+  // all when nothing changed (the file as it was, whatever its blocks
+  // lack).
+  if (report.mode == IoMode::Text && !original.empty())
+    return changed.empty() && folder.empty()
+               ? original
+               : rewritePluginData(original, report, changed, folder);
+  std::filesystem::path own =
+      path_ ? std::filesystem::absolute(*path_).parent_path()
+            : std::filesystem::current_path();
+  return sceneFileBytes(report.mode, scene(), plugins(), &host().images(),
+                        folder.empty() ? own : folder);
+}
+
+void EditDocument::save(const std::string &output) {
+  const std::filesystem::path folder =
+      path_ ? cli::movedFolder(*path_, output)
+            : std::filesystem::absolute(output).parent_path();
+  replaceFile(output, fileContent(folder));
+  savedContent_ = fileContent({});
 }
 
 } // namespace umbrafold::host::editor

@@ -1,7 +1,10 @@
 // The edits made in the editor, for undo and redo: each the stored data of
-// one plug-in instance before and after, kept by the host.
+// one plug-in instance before and after, or (for an edit that adds or takes
+// away plug-ins) the whole scene file's bytes before and after, kept by the
+// host.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +13,12 @@
 namespace umbrafold::host::editor {
 
 struct Edit {
-  PluginInstance *instance = nullptr;
+  // The plug-in, named as `umbrafold panel` names it (the name outlives
+  // the scene being loaded again), and its data; or, with a whole-scene
+  // edit, the scene file's bytes.
+  std::string target;
   StoredData before, after;
+  bool wholeScene = false;
   std::string what; // for the Edit menu: "Render: set light size=0.5"
 };
 

@@ -92,13 +92,19 @@ EditAction parseLine(const std::string &line, const std::string &where) {
   } else if (verb == "undo" || verb == "redo") {
     noArg();
     a.kind = verb == "undo" ? K::Undo : K::Redo;
+  } else if (verb == "shader-util") {
+    a.kind = K::ShaderUtil;
+    if (arg != "" && arg != "apply" && arg != "remove")
+      throw EditScriptError(where + ": shader-util apply or remove, not \"" +
+                            arg + "\"");
+    a.text = arg.empty() ? "apply" : arg;
   } else if (verb == "save") {
     a.kind = K::Save;
     a.text = arg;
   } else {
     throw EditScriptError(where + ": unknown action \"" + verb +
                           "\" (open, do, close, select, frame, show, wait, "
-                          "undo, redo, save)");
+                          "shader-util, undo, redo, save)");
   }
   return a;
 }

@@ -13,6 +13,10 @@
 //   show MODE          picture, shadows or light-factor
 //   wait               waits until the full frame is done
 //   wait tiles N       waits until N tiles of the full frame are done
+//   shader-util [apply|remove]
+//                      runs the shader utility on the selected objects
+//                      (all of them when none is selected), as the Tools
+//                      menu and `umbrafold shader-util` do
 //   undo, redo         takes back or makes again the last edit
 //   save [FILE]        saves the scene, to FILE (save as) or its own file
 //
@@ -45,15 +49,17 @@ struct EditAction {
     Show,
     Wait,
     WaitTiles,
+    ShaderUtil,
     Undo,
     Redo,
     Save
   };
   Kind kind = Kind::Wait;
-  std::string text;               // Open: target; Save: file (may be empty)
-  std::vector<std::string> names; // Select
-  PanelAction panelAction;        // Do
-  long number = 0;                // Frame, WaitTiles
+  std::string text; // Open: target; Save: file (may be empty); ShaderUtil:
+                    // apply or remove
+  std::vector<std::string> names;          // Select
+  PanelAction panelAction;                 // Do
+  long number = 0;                         // Frame, WaitTiles
   PictureMode mode = PictureMode::Picture; // Show
   std::string where;                       // "FILE:LINE", for messages
 };

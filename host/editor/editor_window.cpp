@@ -88,6 +88,15 @@ private:
   // throwing it on (a script's).
   template <class F> void guarded(const char *what, F f);
   void noteChange() { unsaved_ = document_.unsaved(); }
+  // After the document loaded its scene again (loads was its count
+  // before): the open panel and the scene tree pointed into the old one.
+  void followSceneLoads(uint64_t loads) {
+    if (document_.sceneLoads() == loads)
+      return;
+    panel_.reset();
+    pane_.reset();
+    tree_ = sceneTreeOf(document_);
+  }
 
   EditDocument &document_;
   const EditorOptions &options_;
@@ -168,14 +177,34 @@ void EditorWindow::perform(const EditAction &a) {
   case K::WaitTiles:
     waiting_ = true;
     break;
+  case K::ShaderUtil: {
+    Hold hold(render_);
+    const uint64_t loads = document_.sceneLoads();
+    cli::ShaderUtilityChoices choices;
+    choices.remove = a.text == "remove";
+    try {
+      for (const LayoutCommands::Record &r :
+           document_.runShaderUtility(choices))
+        if (options_.script)
+          std::printf("%s\n", r.command.c_str());
+    } catch (...) {
+      followSceneLoads(loads);
+      throw;
+    }
+    followSceneLoads(loads);
+    noteChange();
+    break;
+  }
   case K::Undo:
   case K::Redo: {
     Hold hold(render_);
+    const uint64_t loads = document_.sceneLoads();
     const bool done = a.kind == K::Undo ? document_.undo() : document_.redo();
     if (!done)
       throw std::runtime_error(a.kind == K::Undo ? "nothing to undo"
                                                  : "nothing to redo");
     pane_.reset();
+    followSceneLoads(loads);
     if (panel_)
       panel_->refresh();
     noteChange();
@@ -281,6 +310,25 @@ void EditorWindow::drawMenus() {
       guarded("undo", [&] { perform(actionOf(K::Undo)); });
     if (ImGui::MenuItem(redoText.c_str(), "Ctrl+Y", false, redo))
       guarded("redo", [&] { perform(actionOf(K::Redo)); });
+    ImGui::EndMenu();
+  }
+  if (ImGui::BeginMenu("Tools")) {
+    // The module's shader utility on the selection (every object when
+    // none is selected).
+    const char *target = panelsOf(document_.host()).selection().empty()
+                             ? "all objects"
+                             : "the selected objects";
+    const std::string apply = std::string("Apply area shadows to ") + target;
+    const std::string remove =
+        std::string("Remove area shadows from ") + target;
+    if (ImGui::MenuItem(apply.c_str(), nullptr, false,
+                        document_.path().has_value()))
+      guarded("shader utility",
+              [&] { perform(actionOf(K::ShaderUtil, "apply")); });
+    if (ImGui::MenuItem(remove.c_str(), nullptr, false,
+                        document_.path().has_value()))
+      guarded("shader utility",
+              [&] { perform(actionOf(K::ShaderUtil, "remove")); });
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("View")) {

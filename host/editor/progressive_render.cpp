@@ -110,6 +110,14 @@ void ProgressiveRender::Hold::changed() {
 }
 
 ProgressiveRender::Hold::~Hold() {
+  if (restarts_) {
+    // What the status says belongs to the render stopped: whoever waits for
+    // the next full frame waits for the one of the changed scene. The next
+    // render cannot begin before the hold ends, so nothing overwrites this.
+    std::lock_guard lock(render_.pictureLock_);
+    render_.status_.stage = RenderStage::Waiting;
+    render_.status_.tilesDone = 0;
+  }
   render_.sceneLock_.unlock();
   {
     std::lock_guard jobs(render_.jobLock_);

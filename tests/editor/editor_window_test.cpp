@@ -92,26 +92,54 @@ long differingPixels(const std::string &screenshot, PictureRegion r,
   return differing;
 }
 
+// Plays the script in the editor on the scene, the window's screenshot
+// going to window.png in the folder.
+ToolRun editWithScript(const TestFolder &folder, const std::string &scene,
+                       const std::string &script,
+                       std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {
+      "edit",         scene,
+      "--threads",    "2",
+      "--script",     folder.write("edit.txt", script),
+      "--screenshot", folder.file("window.png")};
+  args.insert(args.end(), more.begin(), more.end());
+  return runOnVirtualDisplay(args);
+}
+
+// The number of pixels in which the window's picture (the editor said
+// where in output) differs from `umbrafold render` of the saved scene.
+long windowDiffersFromRender(const TestFolder &folder, const std::string &saved,
+                             const std::string &output) {
+  const ToolRun render =
+      runTool({"render", saved, "-o", folder.file("render.png"), "--threads",
+               "2", "--progress", "none"});
+  EXPECT_EQ(render.status, 0) << render.output;
+  const PictureRegion region = pictureRegion(output);
+  EXPECT_GT(region.width, 0) << output;
+  if (render.status != 0 || region.width == 0)
+    return -1;
+  return differingPixels(folder.file("window.png"), region,
+                         folder.file("render.png"));
+}
+
 TEST(Editor, ScriptedEditStoresWhatSetStoresAndShowsWhatRenderMakes) {
   REQUIRE_XVFB();
   TestFolder folder("umbrafold-edit");
   const std::string scene = demoCopy(folder);
-  const std::string script =
-      folder.write("edit.txt", "# the Spot light's area, then back and again\n"
-                               "open Render\n"
-                               "do pick Spot\n"
-                               "do set light size [m] : =0.5\n"
-                               "undo\n"
-                               "save " +
-                                   folder.file("undone.scene") +
-                                   "\n"
-                                   "redo\n"
-                                   "wait\n"
-                                   "save " +
-                                   folder.file("edited.scene") + "\n");
   const ToolRun edit =
-      runOnVirtualDisplay({"edit", scene, "--threads", "2", "--script", script,
-                           "--screenshot", folder.file("window.png")});
+      editWithScript(folder, scene,
+                     "# the Spot light's area, then back and again\n"
+                     "open Render\n"
+                     "do pick Spot\n"
+                     "do set light size [m] : =0.5\n"
+                     "undo\n"
+                     "save " +
+                         folder.file("undone.scene") +
+                         "\n"
+                         "redo\n"
+                         "wait\n"
+                         "save " +
+                         folder.file("edited.scene") + "\n");
   ASSERT_EQ(edit.status, 0) << edit.output;
 
   // Undone: the file byte for byte.
@@ -126,15 +154,9 @@ TEST(Editor, ScriptedEditStoresWhatSetStoresAndShowsWhatRenderMakes) {
 
   // The window's picture: the saved scene's render, pixel for pixel (the
   // demo samples its shadows in "Animation" mode).
-  const ToolRun render = runTool({"render", folder.file("edited.scene"), "-o",
-                                  folder.file("render.png"), "--threads", "2",
-                                  "--progress", "none"});
-  ASSERT_EQ(render.status, 0) << render.output;
-  const PictureRegion region = pictureRegion(edit.output);
-  ASSERT_GT(region.width, 0) << edit.output;
-  EXPECT_EQ(differingPixels(folder.file("window.png"), region,
-                            folder.file("render.png")),
-            0);
+  EXPECT_EQ(
+      windowDiffersFromRender(folder, folder.file("edited.scene"), edit.output),
+      0);
 }
 
 TEST(Editor, ChangeInTheMiddleOfAFrameLeavesNoTileOfIt) {
@@ -149,24 +171,69 @@ TEST(Editor, ChangeInTheMiddleOfAFrameLeavesNoTileOfIt) {
   text.replace(text.find(size), size.size(), "{ FrameSize 240 136 }");
   folder.write("demo.scene", text);
   // A broad light first; while its frame is a few tiles in, a small one.
-  const std::string script = folder.write("edit.txt", "open Render\n"
-                                                      "do pick Spot\n"
-                                                      "do set light size=3\n"
-                                                      "wait tiles 40\n"
-                                                      "do set light size=0.2\n"
-                                                      "wait\n");
-  const ToolRun edit = runOnVirtualDisplay(
-      {"edit", scene, "--threads", "2", "--script", script, "--screenshot",
-       folder.file("window.png"), "--save", folder.file("edited.scene")});
+  const ToolRun edit = editWithScript(folder, scene,
+                                      "open Render\n"
+                                      "do pick Spot\n"
+                                      "do set light size=3\n"
+                                      "wait tiles 40\n"
+                                      "do set light size=0.2\n"
+                                      "wait\n",
+                                      {"--save", folder.file("edited.scene")});
   ASSERT_EQ(edit.status, 0) << edit.output;
-  const ToolRun render = runTool({"render", folder.file("edited.scene"), "-o",
-                                  folder.file("render.png"), "--threads", "2",
-                                  "--progress", "none"});
-  ASSERT_EQ(render.status, 0) << render.output;
-  EXPECT_EQ(differingPixels(folder.file("window.png"),
-                            pictureRegion(edit.output),
-                            folder.file("render.png")),
-            0);
+  EXPECT_EQ(
+      windowDiffersFromRender(folder, folder.file("edited.scene"), edit.output),
+      0);
+}
+
+// The shader utility from the editor on the scene's selection: what
+// `umbrafold shader-util` writes for the same objects, its shaders taken
+// off and put on again; undone, the file as it was; redone, rendered.
+TEST(Editor, ShaderUtilityOnTheSelectionWritesWhatShaderUtilWrites) {
+  REQUIRE_XVFB();
+  TestFolder folder("umbrafold-edit");
+  const std::string scene = demoCopy(folder);
+  const ToolRun edit = editWithScript(folder, scene,
+                                      "select Ground\n"
+                                      "shader-util remove\n"
+                                      "save " +
+                                          folder.file("removed.scene") +
+                                          "\n"
+                                          "shader-util apply\n"
+                                          "save " +
+                                          folder.file("applied.scene") +
+                                          "\n"
+                                          "undo\n"
+                                          "undo\n"
+                                          "save " +
+                                          folder.file("undone.scene") +
+                                          "\n"
+                                          "redo\n"
+                                          "wait\n"
+                                          "save " +
+                                          folder.file("redone.scene") + "\n");
+  ASSERT_EQ(edit.status, 0) << edit.output;
+
+  const ToolRun removed =
+      runTool({"shader-util", scene, "--selected", "Ground", "--remove", "-o",
+               folder.file("util-removed.scene")});
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  const ToolRun applied =
+      runTool({"shader-util", folder.file("util-removed.scene"), "--selected",
+               "Ground", "-o", folder.file("util-applied.scene")});
+  ASSERT_EQ(applied.status, 0) << applied.output;
+  EXPECT_NE(fileBytes(folder.file("util-removed.scene")), fileBytes(scene));
+  EXPECT_EQ(fileBytes(folder.file("removed.scene")),
+            fileBytes(folder.file("util-removed.scene")));
+  EXPECT_EQ(fileBytes(folder.file("applied.scene")),
+            fileBytes(folder.file("util-applied.scene")));
+  EXPECT_EQ(fileBytes(folder.file("undone.scene")), fileBytes(scene));
+  EXPECT_EQ(fileBytes(folder.file("redone.scene")),
+            fileBytes(folder.file("util-removed.scene")));
+
+  // The render started again on the changed scene.
+  EXPECT_EQ(
+      windowDiffersFromRender(folder, folder.file("redone.scene"), edit.output),
+      0);
 }
 
 TEST(Editor, WithoutADisplaySaysHowToWorkHeadless) {
