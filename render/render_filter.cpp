@@ -72,8 +72,15 @@ LWError renderFilterSave(LWInstance inst, const LWSaveState *save) {
 }
 
 LWError renderFilterLoad(LWInstance inst, const LWLoadState *load) {
-  SettingsTable table(self(inst), Use::Load);
-  readHandlerData(load, RenderFilter::kVersion, table.entries);
+  RenderFilter &f = self(inst);
+  // Stored only when on, so data without the key mean off, also when they
+  // are loaded into an instance that had it on; data of another version
+  // change nothing.
+  const int adaptive = f.adaptive;
+  f.adaptive = 0;
+  SettingsTable table(f, Use::Load);
+  if (!readHandlerData(load, RenderFilter::kVersion, table.entries))
+    f.adaptive = adaptive;
   return nullptr;
 }
 

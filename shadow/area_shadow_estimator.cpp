@@ -191,8 +191,9 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       lightSquare(host, settings, light, c.position, tint, n, time);
   // Adaptive sampling: a spot that provably sees the whole square is lit
   // by every ray of the pattern, which then adds nothing; any other spot
-  // gets the whole pattern.
-  if (c.pyramid && !squareMayBeBlocked(*c.pyramid, sq, c.position)) {
+  // gets the whole pattern. A pattern of one ray is cheaper cast than
+  // asked about.
+  if (c.pyramid && n > 1 && !squareMayBeBlocked(*c.pyramid, sq, c.position)) {
     if (rtype == 0)
       skipStillSamples(n);
     return {};

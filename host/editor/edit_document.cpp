@@ -13,6 +13,8 @@ EditDocument::EditDocument(const std::optional<std::string> &path,
                            const std::string &modulePath)
     : path_(path), modulePath_(modulePath),
       loaded_(std::make_unique<cli::CommandScene>(path, modulePath)) {
+  if (!loaded_->sourceFile().empty())
+    onDisk_ = loaded_->sourceIdentity();
   noteLoaded();
   savedContent_ = fileContent({});
 }
@@ -176,18 +178,28 @@ EditDocument::fileContent(const std::filesystem::path &folder) {
     return changed.empty() && folder.empty()
                ? original
                : rewritePluginData(original, report, changed, folder);
+  const std::string &source = loaded_->sourceFile();
   std::filesystem::path own =
-      path_ ? std::filesystem::absolute(*path_).parent_path()
-            : std::filesystem::current_path();
+      source.empty() ? std::filesystem::current_path()
+                     : std::filesystem::absolute(source).parent_path();
   return sceneFileBytes(report.mode, scene(), plugins(), &host().images(),
                         folder.empty() ? own : folder);
 }
 
 void EditDocument::save(const std::string &output) {
+  const std::string &source = loaded_->sourceFile();
   const std::filesystem::path folder =
-      path_ ? cli::movedFolder(*path_, output)
-            : std::filesystem::absolute(output).parent_path();
-  replaceFile(output, fileContent(folder));
+      source.empty() ? std::filesystem::absolute(output).parent_path()
+                     : cli::movedFolder(source, output);
+  // Saved over its own file, the scene must still be what the editor last
+  // read or wrote there: another program's change is refused, not lost.
+  std::error_code error;
+  const bool inPlace =
+      !source.empty() && std::filesystem::equivalent(source, output, error);
+  replaceFile(output, fileContent(folder),
+              inPlace && onDisk_ ? &*onDisk_ : nullptr);
+  if (inPlace)
+    onDisk_ = fileIdentity(output);
   savedContent_ = fileContent({});
 }
 

@@ -106,6 +106,9 @@ private:
   std::optional<std::string> path_;
   std::string modulePath_;
   std::unique_ptr<cli::CommandScene> loaded_;
+  // The scene's file as the editor last read or wrote it; none for the
+  // built-in scene.
+  std::optional<FileIdentity> onDisk_;
   EditHistory history_;
   uint64_t version_ = 0, sceneLoads_ = 0;
   std::vector<std::pair<PluginInstance *, StoredData>> loadedData_;

@@ -18,8 +18,8 @@ namespace umbrafold::host {
 class EditLock {
 public:
   // Takes the lock of file (the file a link names, when it is one). Throws
-  // FileWriteError naming file when another program holds it (kLocked), or
-  // when the lock cannot be made.
+  // FileWriteError naming file when another program holds it, or when the
+  // lock cannot be made.
   explicit EditLock(const std::filesystem::path &file);
   ~EditLock();
   EditLock(const EditLock &) = delete;

@@ -193,6 +193,9 @@ TEST(AdaptiveSampling, WithoutTheHostsPyramidsCastsEveryRay) {
   const Rendered adaptive = render(pole, "animation", true, true, false);
   EXPECT_EQ(adaptive.shadowRays, full.shadowRays);
   EXPECT_EQ(adaptive.frame.rgba, full.frame.rgba);
+  // With them, the ground away from the pole's shadow casts none.
+  EXPECT_LT(render(pole, "animation", true, true).shadowRays,
+            full.shadowRays / 2);
 }
 
 } // namespace

@@ -66,8 +66,10 @@ TEST(ProgressiveRender, ConcurrentChangesMidFrameLeaveAFreshRendersPicture) {
           change % 2 == 0 ? PictureMode::ShadowsOnly : PictureMode::Picture;
       render.setRequest(request);
     }
-    // How many, for the record: it depends on the machine's speed.
+    // How many depends on the machine's speed; a restart from the middle
+    // of a frame is what this test is for, so at least one must be.
     RecordProperty("ChangesMidFrame", midFrame);
+    EXPECT_GT(midFrame, 0);
     // The last change showed the picture again.
     const RenderStatus done = waitForFullFrame(render);
     ASSERT_EQ(done.stage, RenderStage::Done) << done.error;

@@ -190,6 +190,10 @@ TEST_P(RenderFilterPersistence, AdaptiveSamplingIsStoredOnlyWhenOn) {
   loadInto(back.f, GetParam(), bytes);
   EXPECT_EQ(back->adaptive, 1);
   EXPECT_EQ(findLightSettings(*back->lights, kLightA).areaShadow, 1);
+  // Data stored with it off turn it off again (undo in the editor loads
+  // earlier data into the same instance).
+  loadInto(back.f, GetParam(), saved(off.f, GetParam()));
+  EXPECT_EQ(back->adaptive, 0);
 
   // A reader that knows only the original settings skips the new key.
   int rtype = 7, shadowsOnly = 7;
