@@ -103,7 +103,11 @@ TEST(ModuleFile, DescriptorAndServerTable) {
   EXPECT_EQ(end.name, nullptr);
   EXPECT_EQ(end.activate, nullptr);
   EXPECT_EQ(end.tagInfo, nullptr);
-  EXPECT_EQ(d.startup(), reinterpret_cast<void *>(4));
+  // Shut down again: the module counts its startups, and one left open
+  // would keep what it shares alive for the rest of the process.
+  void *token = d.startup();
+  EXPECT_EQ(token, reinterpret_cast<void *>(4));
+  d.shutdown(token);
 }
 
 TEST(ModuleFile, ExportsOnlyTheDescriptor) {
