@@ -21,24 +21,11 @@ namespace {
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
 static_assert(kMaxFileBytes <= UINT_MAX);
 
-// The reason a file of a model cannot be read, for a message.
-std::string whyUnreadable(const WholeFileError &e) {
-  switch (e.kind()) {
-  case WholeFileError::Kind::NotAFile:
-    return "not a regular file (a folder, a device or a pipe)";
-  case WholeFileError::Kind::TooLarge:
-    return "file too large (above " + std::to_string(kMaxFileBytes >> 20) +
-           " MiB)";
-  default:
-    return e.what();
-  }
-}
-
 std::vector<unsigned char> readBytes(const std::string &path) {
   try {
     return readWholeFile(path, kMaxFileBytes, Pipes::Refused);
   } catch (const WholeFileError &e) {
-    throw GltfError(path, whyUnreadable(e));
+    throw GltfError(path, whyUnreadable(e, kMaxFileBytes));
   }
 }
 
@@ -57,7 +44,7 @@ bool readReferencedFile(std::vector<unsigned char> *out, std::string *err,
     return true;
   } catch (const WholeFileError &e) {
     if (err)
-      *err += "\"" + path + "\": " + whyUnreadable(e) + "\n";
+      *err += "\"" + path + "\": " + whyUnreadable(e, kMaxFileBytes) + "\n";
     return false;
   }
 }

@@ -34,18 +34,7 @@ std::vector<uint8_t> readImageBytes(const std::string &path) {
   try {
     return readWholeFile(path, kMaxImageFileBytes, Pipes::Refused);
   } catch (const WholeFileError &e) {
-    using Kind = WholeFileError::Kind;
-    switch (e.kind()) {
-    case Kind::NotAFile:
-      throw ImageFileError(path,
-                           "not a regular file (a folder, a device or a pipe)");
-    case Kind::TooLarge:
-      throw ImageFileError(path, "file too large (above " +
-                                     std::to_string(kMaxImageFileBytes >> 20) +
-                                     " MiB)");
-    default:
-      throw ImageFileError(path, e.what());
-    }
+    throw ImageFileError(path, whyUnreadable(e, kMaxImageFileBytes));
   }
 }
 
@@ -178,9 +167,7 @@ void writePng8(const std::string &path, int width, int height,
 
 void writePng(const std::string &path, int width, int height,
               std::span<const float> rgba) {
-  if (width <= 0 || height <= 0 || width > INT_MAX / 4 ||
-      rgba.size() != std::size_t(width) * std::size_t(height) * 4)
-    throw std::invalid_argument("writePng: texels do not match the size");
+  // writePng8 checks the size against the texels, as many bytes as floats.
   std::vector<uint8_t> bytes(rgba.size());
   std::transform(rgba.begin(), rgba.end(), bytes.begin(), pngByte);
   writePng8(path, width, height, bytes);

@@ -115,4 +115,15 @@ std::vector<uint8_t> readWholeFile(const std::filesystem::path &path,
   return bytes;
 }
 
+std::string whyUnreadable(const WholeFileError &error, std::size_t maxBytes) {
+  switch (error.kind()) {
+  case WholeFileError::Kind::NotAFile:
+    return "not a regular file (a folder, a device or a pipe)";
+  case WholeFileError::Kind::TooLarge:
+    return "file too large (above " + std::to_string(maxBytes >> 20) + " MiB)";
+  default:
+    return error.what();
+  }
+}
+
 } // namespace umbrafold::host

@@ -55,4 +55,9 @@ std::vector<uint8_t> readWholeFile(const std::filesystem::path &path,
                                    std::size_t maxBytes, Pipes pipes,
                                    FileIdentity *identity = nullptr);
 
+// Why a file refusing pipes could not be read, as a reader's message says
+// it: "not a regular file (...)", "file too large (above N MiB)" for the
+// limit maxBytes, else the error's own text.
+std::string whyUnreadable(const WholeFileError &error, std::size_t maxBytes);
+
 } // namespace umbrafold::host

@@ -67,19 +67,19 @@ TEST_P(FuzzCorpus, EveryInputIsHandledAndEachReaderReached) {
         << host::readerCallName(target.reaches[i]) << " reader";
 }
 
-// The first byte of a panel script's seed picks the panel: each of the
-// three has seeds.
+// The first byte of a panel script's seed picks the panel: each panel has
+// seeds.
 TEST(FuzzCorpusSeeds, PanelScriptsForEachPanel) {
   const FuzzTarget *panels = nullptr;
   for (const FuzzTarget &target : fuzzTargets())
     if (target.name == "panel_actions")
       panels = &target;
   ASSERT_NE(panels, nullptr);
-  std::vector<int> seeds(3);
+  std::vector<int> seeds(kServers);
   for (const fs::path &input : corpusOf(*panels)) {
     const std::vector<uint8_t> bytes = fileBytes(input);
     if (!bytes.empty())
-      ++seeds[bytes[0] % 3];
+      ++seeds[bytes[0] % kServers];
   }
   EXPECT_GT(seeds[0], 0) << "the shader's form";
   EXPECT_GT(seeds[1], 0) << "the Render filter's panel";
