@@ -25,8 +25,6 @@ constexpr float kPanelPaneWidth = 400;
 // the cores to it.
 constexpr Uint32 kInputFrameMilliseconds = 16;
 constexpr Uint32 kQuietFrameMilliseconds = 250;
-// How often the window looks for input and for the render's progress.
-constexpr Uint32 kPollMilliseconds = 4;
 
 const char *stageText(RenderStage stage) {
   switch (stage) {
@@ -69,7 +67,8 @@ public:
         texture_(window_.renderer()), tree_(sceneTreeOf(document)),
         frameStart_(document.scene().frameStart),
         frameEnd_(document.scene().frameEnd), frameSlider_(frameStart_),
-        render_(document, options.threads, RenderRequest{frameStart_}) {}
+        render_(document, options.threads, RenderRequest{frameStart_},
+                [this] { window_.postNews(); }) {}
 
   int run();
 
@@ -510,6 +509,8 @@ int EditorWindow::run() {
     bool input = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (window_.isNews(event))
+        continue; // the render's stage, looked at below
       input = true;
       const bool typing = window_.process(event);
       if (event.type == SDL_QUIT ||
@@ -526,15 +527,20 @@ int EditorWindow::run() {
     const Uint32 due = input || acting || stage != lastStage
                            ? kInputFrameMilliseconds
                            : kQuietFrameMilliseconds;
-    if (SDL_GetTicks() - lastDrawn < due && !(options_.script && waiting_)) {
-      SDL_Delay(kPollMilliseconds);
+    const Uint32 since = SDL_GetTicks() - lastDrawn;
+    if (since < due && !(options_.script && waiting_)) {
+      window_.waitForEvents(due - since);
       continue;
     }
     if (options_.script && waiting_) {
       // Waiting needs no drawing until the render has got there.
       scriptDone = !stepScript();
-      if (waiting_ && SDL_GetTicks() - lastDrawn < kQuietFrameMilliseconds) {
-        SDL_Delay(kPollMilliseconds);
+      const Uint32 waited = SDL_GetTicks() - lastDrawn;
+      if (waiting_ && waited < kQuietFrameMilliseconds) {
+        // Tiles (a "wait tiles" action) come without news: looked at
+        // often, as the window would be drawn for input.
+        window_.waitForEvents(std::min(kInputFrameMilliseconds,
+                                       kQuietFrameMilliseconds - waited));
         continue;
       }
     }

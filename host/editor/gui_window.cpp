@@ -57,6 +57,9 @@ GuiWindow::GuiWindow(const std::string &title, int width, int height) {
     SDL_Quit();
     throw NoDisplayError(why);
   }
+  newsEvent_ = SDL_RegisterEvents(1);
+  if (newsEvent_ == uint32_t(-1))
+    newsEvent_ = SDL_USEREVENT; // all taken: the editor registers no other
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr; // the layout is the editor's own
@@ -72,6 +75,20 @@ GuiWindow::~GuiWindow() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
+}
+
+void GuiWindow::waitForEvents(unsigned milliseconds) {
+  SDL_WaitEventTimeout(nullptr, int(milliseconds));
+}
+
+void GuiWindow::postNews() {
+  SDL_Event news{};
+  news.type = newsEvent_;
+  SDL_PushEvent(&news); // fails only when SDL is gone or the queue is full
+}
+
+bool GuiWindow::isNews(const SDL_Event &event) const {
+  return event.type == newsEvent_;
 }
 
 bool GuiWindow::process(const SDL_Event &event) {

@@ -3,6 +3,7 @@
 // into it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,9 +40,20 @@ public:
 
   SDL_Renderer *renderer() { return renderer_; }
 
+  // Sleeps until an event is waiting or milliseconds have passed, taking
+  // none from the queue: the window wakes for input and for news (below),
+  // not on a timer of its own.
+  void waitForEvents(unsigned milliseconds);
+  // Wakes a waiting window from any thread while the window lives, for
+  // news it should look at (such as a render that got further).
+  void postNews();
+  // Whether the event is such news rather than input.
+  bool isNews(const SDL_Event &event) const;
+
 private:
   SDL_Window *window_ = nullptr;
   SDL_Renderer *renderer_ = nullptr;
+  uint32_t newsEvent_ = 0;
 };
 
 // A texture the window draws a picture from, replaced whole when the

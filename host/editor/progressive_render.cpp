@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "host/editor/stored_data.h"
 #include "host/plugins/renderer.h"
@@ -72,9 +73,10 @@ size_t pixelOnlyFilters(const std::vector<int> &reach) {
 } // namespace
 
 ProgressiveRender::ProgressiveRender(EditDocument &document, int threads,
-                                     const RenderRequest &first)
+                                     const RenderRequest &first,
+                                     std::function<void()> news)
     : document_(document), threads_(threads), request_(first),
-      thread_([this] { run(); }) {}
+      news_(std::move(news)), thread_([this] { run(); }) {}
 
 ProgressiveRender::~ProgressiveRender() {
   {
@@ -200,15 +202,19 @@ void ProgressiveRender::show(uint64_t generation, const Frame &frame,
 void ProgressiveRender::renderJob(uint64_t generation,
                                   const RenderRequest &request) {
   auto setStage = [&](RenderStage stage, std::string error = {}) {
-    std::lock_guard lock(pictureLock_);
-    if (!current(generation))
-      return;
-    status_.stage = stage;
-    status_.error = std::move(error);
-    if (stage == RenderStage::Full && status_.changeToPicture < 0)
-      status_.changeToPicture = sinceChange();
-    if (stage == RenderStage::Done)
-      status_.changeToFullFrame = sinceChange();
+    {
+      std::lock_guard lock(pictureLock_);
+      if (!current(generation))
+        return;
+      status_.stage = stage;
+      status_.error = std::move(error);
+      if (stage == RenderStage::Full && status_.changeToPicture < 0)
+        status_.changeToPicture = sinceChange();
+      if (stage == RenderStage::Done)
+        status_.changeToFullFrame = sinceChange();
+    }
+    if (news_)
+      news_();
   };
   Scene &scene = document_.scene();
   const int width = scene.frameWidth, height = scene.frameHeight;

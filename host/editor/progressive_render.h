@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,9 +56,12 @@ struct ScreenPicture {
 
 class ProgressiveRender {
 public:
-  // threads: render threads, 0 for one per core. Starts rendering first.
+  // threads: render threads, 0 for one per core. news, when given, is
+  // called on the render's thread whenever the stage changes, so that a
+  // window can sleep until then. Starts rendering first.
   ProgressiveRender(EditDocument &document, int threads,
-                    const RenderRequest &first);
+                    const RenderRequest &first,
+                    std::function<void()> news = {});
   ~ProgressiveRender();
   ProgressiveRender(const ProgressiveRender &) = delete;
   ProgressiveRender &operator=(const ProgressiveRender &) = delete;
@@ -107,6 +111,7 @@ private:
   EditDocument &document_;
   int threads_;
   RenderRequest request_;
+  const std::function<void()> news_;
 
   // The scene: held by a render job while it runs, by a Hold otherwise.
   std::mutex sceneLock_;
