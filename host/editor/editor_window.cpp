@@ -20,6 +20,12 @@ namespace {
 
 constexpr float kScenePaneWidth = 240;
 constexpr float kPanelPaneWidth = 400;
+// The three panes stay where the window puts them, and draw no background:
+// the window is cleared to their colour (GuiWindow::endFrame), far faster
+// in software than their background's triangles.
+constexpr ImGuiWindowFlags kPaneFlags =
+    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground;
 // The window is drawn (in software) at most this often: at once after the
 // user's input, and while only the render moves, seldom enough to leave
 // the cores to it.
@@ -350,9 +356,7 @@ void EditorWindow::drawMenus() {
 void EditorWindow::drawScenePane(float top, float height) {
   ImGui::SetNextWindowPos({0, top});
   ImGui::SetNextWindowSize({kScenePaneWidth, height});
-  ImGui::Begin("Scene", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_NoCollapse);
+  ImGui::Begin("Scene", nullptr, kPaneFlags);
   const TreeClick click =
       drawSceneTree(tree_, panelsOf(document_.host()).selection(),
                     panel_ ? panel_->name() : "");
@@ -369,9 +373,7 @@ void EditorWindow::drawRenderPane(float top, float height) {
       ImGui::GetIO().DisplaySize.x - kScenePaneWidth - kPanelPaneWidth;
   ImGui::SetNextWindowPos({kScenePaneWidth, top});
   ImGui::SetNextWindowSize({width, height});
-  ImGui::Begin("Render", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_NoCollapse);
+  ImGui::Begin("Render", nullptr, kPaneFlags);
   const RenderStatus status = render_.status();
   const RenderRequest request = render_.request();
   if (texture_.texture()) {
@@ -432,9 +434,7 @@ void EditorWindow::drawPanelPane(float top, float height) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({display.x - kPanelPaneWidth, top});
   ImGui::SetNextWindowSize({kPanelPaneWidth, height});
-  ImGui::Begin("Panel", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_NoCollapse);
+  ImGui::Begin("Panel", nullptr, kPaneFlags);
   if (!panel_) {
     ImGui::TextWrapped("Pick a pixel filter or a surface's shader in the "
                        "scene pane to open its panel.");

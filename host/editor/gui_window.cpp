@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -104,7 +105,15 @@ void GuiWindow::beginFrame() {
 
 void GuiWindow::endFrame(const std::optional<std::string> &screenshot) {
   ImGui::Render();
-  SDL_SetRenderDrawColor(renderer_, 24, 24, 28, 255);
+  // Cleared to the colour of a pane's background, which the editor's panes
+  // leave out: a fill of memory, where a background's triangles, blended
+  // in software, took most of the time of drawing a frame.
+  const ImVec4 pane = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  auto byte = [](float v) {
+    return Uint8(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+  };
+  SDL_SetRenderDrawColor(renderer_, byte(pane.x), byte(pane.y), byte(pane.z),
+                         255);
   SDL_RenderClear(renderer_);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   if (screenshot) {
