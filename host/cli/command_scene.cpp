@@ -37,18 +37,22 @@ fs::path movedFolder(const std::string &source, const std::string &output) {
 CommandScene::CommandScene(const std::optional<std::string> &path,
                            const std::string &modulePath,
                            const std::optional<std::string> &writtenTo) {
-  if (path && writtenTo && sameFile(*path, *writtenTo))
+  // The file read: the one named, or the installed copy of a scene that
+  // is not there. Written over, it is locked before it is read.
+  std::optional<std::string> read = path;
+  if (path)
+    if (const auto installed = installedSceneFile(*path)) {
+      std::fprintf(stderr, "umbrafold: reading the installed %s\n",
+                   installed->c_str());
+      read = *installed;
+    }
+  if (read && writtenTo && sameFile(*read, *writtenTo))
     lock_.emplace(*writtenTo);
   host_.activate();
   module_ = ModuleFile::open(modulePath);
   SceneLoadOptions options{module_, &host_.images(), nullptr};
-  if (path) {
-    std::string file = *path;
-    if (const auto installed = installedSceneFile(file)) {
-      std::fprintf(stderr, "umbrafold: reading the installed %s\n",
-                   installed->c_str());
-      file = *installed;
-    }
+  if (read) {
+    const std::string &file = *read;
     bytes_ = readSceneFile(file, &identity_);
     file_ = file;
     report_ = loadCommandLineSceneFile(file, bytes_, host_.scene(), plugins_,

@@ -29,6 +29,16 @@ fail() {
   fail "set -o"
 "$tool" show mine.scene | grep -q 'light.Lamp.size *= *2' ||
   fail "set did not change the copy"
+# Written over in place, the installed copy is locked like any edited file:
+# a lock another program holds refuses the write.
+installed=$prefix/share/umbrafold/scenes/study.scene
+touch "$(dirname "$installed")/.study.scene.lock"
+if "$tool" set scenes/study.scene light.Lamp.size=2 -o "$installed" \
+  >/dev/null 2>err.txt; then
+  fail "set wrote over the installed copy while it was locked"
+fi
+grep -q 'holds the lock' err.txt || fail "no word of the lock: $(cat err.txt)"
+rm "$(dirname "$installed")/.study.scene.lock"
 "$tool" help render | grep -q -- '--size' || fail "help render"
 [ -f "$prefix/share/doc/Umbrafold/scene-format.md" ] ||
   fail "scene-format.md not installed"
