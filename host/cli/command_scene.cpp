@@ -48,32 +48,35 @@ CommandScene::CommandScene(const std::optional<std::string> &path,
     }
   if (read && writtenTo && sameFile(*read, *writtenTo))
     lock_.emplace(*writtenTo);
-  host_.activate();
-  module_ = ModuleFile::open(modulePath);
-  SceneLoadOptions options{module_, &host_.images(), nullptr};
   if (read) {
-    const std::string &file = *read;
-    bytes_ = readSceneFile(file, &identity_);
-    file_ = file;
-    report_ = loadCommandLineSceneFile(file, bytes_, host_.scene(), plugins_,
-                                       options);
+    std::vector<uint8_t> bytes = readSceneFile(*read, &identity_);
+    load(modulePath, *read, std::move(bytes));
   } else {
-    report_ =
-        loadCommandLineScene(std::nullopt, host_.scene(), plugins_, options);
+    load(modulePath, std::nullopt, {});
   }
-  printLoadWarnings(report_);
 }
 
 CommandScene::CommandScene(const std::string &path,
                            const std::string &modulePath,
                            std::vector<uint8_t> content) {
+  load(modulePath, path, std::move(content));
+}
+
+void CommandScene::load(const std::string &modulePath,
+                        const std::optional<std::string> &file,
+                        std::vector<uint8_t> bytes) {
   host_.activate();
   module_ = ModuleFile::open(modulePath);
   SceneLoadOptions options{module_, &host_.images(), nullptr};
-  bytes_ = content;
-  file_ = path;
-  report_ = loadCommandLineSceneFile(path, std::move(content), host_.scene(),
-                                     plugins_, options);
+  if (file) {
+    bytes_ = bytes;
+    file_ = *file;
+    report_ = loadCommandLineSceneFile(*file, std::move(bytes), host_.scene(),
+                                       plugins_, options);
+  } else {
+    report_ =
+        loadCommandLineScene(std::nullopt, host_.scene(), plugins_, options);
+  }
   printLoadWarnings(report_);
 }
 

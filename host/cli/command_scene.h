@@ -54,6 +54,11 @@ public:
   const FileIdentity &sourceIdentity() const { return identity_; }
 
 private:
+  // Opens the module and loads bytes as the scene file file, or the
+  // built-in demo without one.
+  void load(const std::string &modulePath,
+            const std::optional<std::string> &file, std::vector<uint8_t> bytes);
+
   std::optional<EditLock> lock_; // taken first, released last
   Host host_;
   std::shared_ptr<const ModuleFile> module_;
