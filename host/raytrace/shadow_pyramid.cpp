@@ -100,6 +100,85 @@ ShadowPyramid::make(const Vec3 &origin, const std::array<Vec3, 4> &corners,
   return p;
 }
 
+std::optional<ShadowPyramid> ShadowPyramid::enclosing(
+    std::span<const Vec3> origins, std::span<const std::array<Vec3, 4>> corners,
+    bool endless, const std::function<double(const Vec3 &)> &reach) {
+  if (origins.empty() || corners.size() != origins.size())
+    return std::nullopt;
+  // The axis: from the origins' centre towards the squares' (endless: along
+  // the directions' mean).
+  Vec3 centre{}, towards{};
+  for (size_t i = 0; i < origins.size(); ++i) {
+    centre = centre + origins[i];
+    for (const Vec3 &c : corners[i])
+      towards = towards + (endless ? normalized(c) : c);
+  }
+  centre = centre * (1.0 / double(origins.size()));
+  if (!endless)
+    towards = towards * (1.0 / (4.0 * double(origins.size()))) - centre;
+  const double towardsLength = length(towards);
+  if (!finite(centre) || !finite(towards) || !(towardsLength > 0))
+    return std::nullopt;
+  const Vec3 axis = towards * (1.0 / towardsLength);
+  // Across: along the first square's edge, so that the body's sides follow
+  // the squares'.
+  Vec3 across = corners[0][1] - corners[0][0];
+  across = across - axis * dot(across, axis);
+  if (!(length(across) > 1e-9 * length(corners[0][1] - corners[0][0])))
+    across = std::fabs(axis.x) < 0.9 ? cross(axis, Vec3{1, 0, 0})
+                                     : cross(axis, Vec3{0, 1, 0});
+  const Vec3 u = normalized(across), v = cross(axis, u);
+
+  // The slope a corner needs seen from the apex point: its offset across
+  // the axis over its distance along it; negative when not ahead.
+  auto slope = [&](const Vec3 &d, double &su, double &sv) {
+    const double t = dot(d, axis);
+    if (!(t > 0))
+      return false;
+    su = std::max(su, std::fabs(dot(d, u)) / t);
+    sv = std::max(sv, std::fabs(dot(d, v)) / t);
+    return true;
+  };
+  // How widely the origins spread across the axis, how far some lie behind
+  // their centre, and how steep the squares are seen from the centre.
+  double spread = 0, behind = 0, su = 0, sv = 0;
+  for (size_t i = 0; i < origins.size(); ++i) {
+    const Vec3 d = origins[i] - centre;
+    spread = std::max({spread, std::fabs(dot(d, u)), std::fabs(dot(d, v))});
+    behind = std::max(behind, -dot(d, axis));
+    for (const Vec3 &c : corners[i])
+      if (!slope(endless ? c : c - centre, su, sv))
+        return std::nullopt;
+  }
+  const double lightSlope = std::min(su, sv);
+  if (!(lightSlope > 0))
+    return std::nullopt;
+  // Set back so far that the origins need no steeper sides than the
+  // squares do; a little more so that no origin lies at the apex.
+  const double setBack =
+      behind + spread / lightSlope + 1e-6 * std::max(magnitude(centre), 1.0);
+  const Vec3 apex = centre - axis * setBack;
+  double ku = 0, kv = 0, far = 0;
+  for (size_t i = 0; i < origins.size(); ++i) {
+    if (!slope(origins[i] - apex, ku, kv))
+      return std::nullopt;
+    for (const Vec3 &c : corners[i]) {
+      const Vec3 d = endless ? c : c - apex;
+      if (!slope(d, ku, kv))
+        return std::nullopt;
+      far = std::max(far, dot(d, axis));
+    }
+  }
+  const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  std::array<Vec3, 4> body;
+  for (int k = 0; k < 4; ++k) {
+    const Vec3 d = axis + u * (signs[k][0] * ku) + v * (signs[k][1] * kv);
+    body[k] = endless ? d : apex + d * far;
+  }
+  // Nothing is cut at the apex: it lies behind every origin.
+  return make(apex, body, endless, 0.0, endless ? reach(apex) : 0.0);
+}
+
 bool ShadowPyramid::mayOverlapBox(const Vec3 &lo, const Vec3 &hi) const {
   for (int f = 0; f < 6; ++f) {
     const Vec3 &n = faces_[f];

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "host/scene/vec_math.h"
 
@@ -23,6 +25,19 @@ public:
                                            const std::array<Vec3, 4> &corners,
                                            bool endless, double startOffset,
                                            double reach);
+
+  // A body holding every pyramid from origins[i] to its square corners[i]
+  // (with endless, the directions towards it; the body then reaches reach
+  // from its apex): a pyramid from an apex set back behind the origins
+  // along the way to the light, its sides as wide as the widest origin or
+  // corner needs. For points close together (a block of neighbouring
+  // pixels) it is little wider than one of them. It holds the origins
+  // themselves, so surfaces they lie on must be passed over by the caller.
+  // Empty when none can be made.
+  static std::optional<ShadowPyramid>
+  enclosing(std::span<const Vec3> origins,
+            std::span<const std::array<Vec3, 4>> corners, bool endless,
+            const std::function<double(const Vec3 &apex)> &reach);
 
   // False only when the triangle lies clearly outside the body (by a margin
   // above the rounding of the ray tracer's single-precision geometry).

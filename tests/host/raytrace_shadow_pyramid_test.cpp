@@ -48,7 +48,7 @@ bool mayHold(const RayScene &scene, const Vec3 &origin,
   const auto p =
       ShadowPyramid::make(origin, corners, endless,
                           RayScene::startOffset(origin), scene.reach(origin));
-  return !p || scene.mayHold(origin, *p);
+  return !p || scene.mayHold({&origin, 1}, *p);
 }
 
 struct PyramidCase {
