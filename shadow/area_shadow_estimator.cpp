@@ -168,12 +168,12 @@ void skipStillSamples(int n) {
     stillRand();
 }
 
+// toPoint: as LightAtPoint holds it.
 void setSquareFrame(SquareFrame &sq, const LightSettings &settings,
-                    bool distant, const LightAtPoint &lit,
-                    const Vec3 &position) {
+                    bool distant, const Vec3 &toPoint, const Vec3 &position) {
   sq.distant = distant;
-  sq.axis = normalized(-lit.toPoint);
-  sq.centre = position - lit.toPoint;
+  sq.axis = normalized(-toPoint);
+  sq.centre = position - toPoint;
   const Vec3 &axis = sq.axis;
   const Vec3 u =
       normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
@@ -188,7 +188,7 @@ LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
   LightSquare sq;
   const LightAtPoint lit = evaluateLightAtPoint(light, position);
   setSquareFrame(sq, settings, host.lightInfo->type(light) == LWLIGHT_DISTANT,
-                 lit, position);
+                 lit.toPoint, position);
   sq.colour = lit.colour;
 
   double sc[3] = {0.0, 0.0, 0.0};
@@ -208,8 +208,7 @@ LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
 // own pixel makes it, and every recorded spot of the block is asked about
 // (those whose pixel shows no area shadow only widen the question).
 bool blockSeesWholeSquare(const LightSettings &settings, LWItemID light,
-                          const SampleContext &c, bool distant, int px,
-                          int py) {
+                          const SampleContext &c, int px, int py) {
   const StInfo &st = *c.record;
   const LitBlockKey key = litBlockKey(st, light, settings.size, px, py);
   if (const std::optional<bool> known = findLitBlock(key))
@@ -217,6 +216,7 @@ bool blockSeesWholeSquare(const LightSettings &settings, LWItemID light,
   constexpr int kSpots = kLitBlockSide * kLitBlockSide;
   double origins[kSpots][3], corners[4 * kSpots][3];
   int count = 0;
+  const LightPlacement placement = lightPlacement(light);
   const int x0 = key.bx * kLitBlockSide, y0 = key.by * kLitBlockSide;
   for (int y = y0; y < std::min(y0 + kLitBlockSide, int(st.height)); ++y)
     for (int x = x0; x < std::min(x0 + kLitBlockSide, int(st.width)); ++x) {
@@ -225,14 +225,15 @@ bool blockSeesWholeSquare(const LightSettings &settings, LWItemID light,
         continue;
       const Vec3 &spot = st.buff2[index];
       SquareFrame frame;
-      setSquareFrame(frame, settings, distant,
-                     evaluateLightAtPoint(light, spot), spot);
+      setSquareFrame(frame, settings, placement.distant,
+                     placement.toPoint(spot), spot);
       spot.store(origins[count]);
       frame.corners(&corners[4 * count]);
       ++count;
     }
-  const bool lit = count > 0 && c.pyramid->mayBlockAll(count, origins, corners,
-                                                       distant ? 1 : 0) == 0;
+  const bool lit =
+      count > 0 && c.pyramid->mayBlockAll(count, origins, corners,
+                                          placement.distant ? 1 : 0) == 0;
   storeLitBlock(key, lit);
   return lit;
 }
@@ -256,9 +257,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
     return Vec3{};
   };
   if (adaptive && c.record && c.pyramid->mayBlockAll &&
-      blockSeesWholeSquare(settings, light, c,
-                           host.lightInfo->type(light) == LWLIGHT_DISTANT, px,
-                           py))
+      blockSeesWholeSquare(settings, light, c, px, py))
     return wholeSquareSeen();
   const LightSquare sq =
       lightSquare(host, settings, light, c.position, tint, n, time);
