@@ -202,16 +202,17 @@ LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
   return sq;
 }
 
-// Whether the host has shown that every spot of the record's block holding
-// pixel (px, py) sees the whole square of the light: one question for the
-// block, kept for its other pixels. A spot's square is made exactly as its
-// own pixel makes it, and every recorded spot of the block is asked about
-// (those whose pixel shows no area shadow only widen the question).
-bool blockSeesWholeSquare(const LightSettings &settings, LWItemID light,
-                          const SampleContext &c, int px, int py) {
+// What the host has shown about the record's block holding pixel (px, py)
+// and the light: whether every spot of it sees the whole square. One
+// question for the block, kept for its other pixels. A spot's square is
+// made exactly as its own pixel makes it, and every recorded spot of the
+// block is asked about (those whose pixel shows no area shadow only widen
+// the question).
+LitBlockAnswer &blockAnswer(const LightSettings &settings, LWItemID light,
+                            const SampleContext &c, int px, int py) {
   const StInfo &st = *c.record;
   const LitBlockKey key = litBlockKey(st, light, settings.size, px, py);
-  if (const std::optional<bool> known = findLitBlock(key))
+  if (LitBlockAnswer *known = findLitBlock(key))
     return *known;
   constexpr int kSpots = kLitBlockSide * kLitBlockSide;
   double origins[kSpots][3], corners[4 * kSpots][3];
@@ -234,8 +235,7 @@ bool blockSeesWholeSquare(const LightSettings &settings, LWItemID light,
   const bool lit =
       count > 0 && c.pyramid->mayBlockAll(count, origins, corners,
                                           placement.distant ? 1 : 0) == 0;
-  storeLitBlock(key, lit);
-  return lit;
+  return storeLitBlock(key, lit);
 }
 
 // The summed shadow of one light at the spot.
@@ -248,21 +248,32 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   // Adaptive sampling: a spot that provably sees the whole square is lit
   // by every ray of the pattern, which then adds nothing; any other spot
   // gets the whole pattern. A pattern of one ray is cheaper cast than
-  // asked about. Its block is asked about first, before the spot's own
-  // square is made.
+  // asked about. The spot's block is asked about first, before the spot's
+  // own square is made. In a block that may be shaded the spots are asked
+  // about alone only until one of them may be: there the block most often
+  // holds a penumbra, whose spots would all be asked in vain; where it is
+  // lit but its question was not (spots on a curved surface, whose
+  // neighbouring faces lie inside the block's body), they go on.
   const bool adaptive = c.pyramid && n > 1;
   auto wholeSquareSeen = [&] {
     if (rtype == 0)
       skipStillSamples(n);
     return Vec3{};
   };
-  if (adaptive && c.record && c.pyramid->mayBlockAll &&
-      blockSeesWholeSquare(settings, light, c, px, py))
-    return wholeSquareSeen();
+  LitBlockAnswer *block = nullptr;
+  if (adaptive && c.record && c.pyramid->mayBlockAll) {
+    block = &blockAnswer(settings, light, c, px, py);
+    if (block->lit)
+      return wholeSquareSeen();
+  }
   const LightSquare sq =
       lightSquare(host, settings, light, c.position, tint, n, time);
-  if (adaptive && !squareMayBeBlocked(*c.pyramid, sq, c.position))
-    return wholeSquareSeen();
+  if (adaptive && !(block && block->spotMayBeBlocked)) {
+    if (!squareMayBeBlocked(*c.pyramid, sq, c.position))
+      return wholeSquareSeen();
+    if (block)
+      block->spotMayBeBlocked = true;
+  }
   // A transmission probe shades surfaces; its rays are built and traced
   // one by one, in the order of the samples.
   const bool probes = settings.transparentShadow && c.rayShade;

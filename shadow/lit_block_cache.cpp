@@ -15,7 +15,7 @@ constexpr uint32_t kSlots = 1024;
 struct Slot {
   LitBlockKey key;
   bool used;
-  bool lit;
+  LitBlockAnswer answer;
 };
 
 std::array<Slot, kSlots> &slots() {
@@ -37,15 +37,15 @@ LitBlockKey litBlockKey(const StInfo &st, LWItemID light, double size, int px,
           px / kLitBlockSide,    py / kLitBlockSide};
 }
 
-std::optional<bool> findLitBlock(const LitBlockKey &key) {
-  const Slot &s = slotOf(key);
-  if (s.used && s.key == key)
-    return s.lit;
-  return std::nullopt;
+LitBlockAnswer *findLitBlock(const LitBlockKey &key) {
+  Slot &s = slotOf(key);
+  return s.used && s.key == key ? &s.answer : nullptr;
 }
 
-void storeLitBlock(const LitBlockKey &key, bool lit) {
-  slotOf(key) = {key, true, lit};
+LitBlockAnswer &storeLitBlock(const LitBlockKey &key, bool lit) {
+  Slot &s = slotOf(key);
+  s = {key, true, {lit, false}};
+  return s.answer;
 }
 
 } // namespace umbrafold

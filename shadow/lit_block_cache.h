@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "hostapi/types.h"
 
@@ -33,9 +32,17 @@ struct LitBlockKey {
 LitBlockKey litBlockKey(const StInfo &st, LWItemID light, double size, int px,
                         int py);
 
-// The calling thread's answer for the key (true: the block is lit), or
-// nothing when it has none.
-std::optional<bool> findLitBlock(const LitBlockKey &key);
-void storeLitBlock(const LitBlockKey &key, bool lit);
+// What the calling thread learnt about a block: whether the host showed it
+// lit, and (when not) whether a spot of it asked alone was found perhaps
+// shaded, after which its other spots cast their rays without asking.
+struct LitBlockAnswer {
+  bool lit;
+  bool spotMayBeBlocked;
+};
+
+// The calling thread's answer for the key, null when it has none; the
+// answer stays valid until the thread's next storeLitBlock.
+LitBlockAnswer *findLitBlock(const LitBlockKey &key);
+LitBlockAnswer &storeLitBlock(const LitBlockKey &key, bool lit);
 
 } // namespace umbrafold
