@@ -43,8 +43,11 @@ int hostShadowPyramidMayBlockAll(int count, const LWDVector *origins,
   const RayScene &rays = world->rays();
   if (distant && rays.reach(pointOf(origins[0])) <= 0.0)
     return 0; // no triangles
-  std::vector<Vec3> o(static_cast<size_t>(count));
-  std::vector<std::array<Vec3, 4>> c(static_cast<size_t>(count));
+  // Kept by the thread: a question per block of pixels allocates nothing.
+  thread_local std::vector<Vec3> o;
+  thread_local std::vector<std::array<Vec3, 4>> c;
+  o.resize(static_cast<size_t>(count));
+  c.resize(static_cast<size_t>(count));
   for (size_t i = 0; i < o.size(); ++i) {
     o[i] = pointOf(origins[i]);
     for (size_t k = 0; k < 4; ++k)

@@ -2,7 +2,8 @@
 // shadows-only frames: scenes of thin blockers that a few probe rays would
 // miss (poles, wires, posts, crossing wires, plates seen edge-on, small
 // balls high up, a slit between two plates, a blocker in front of only the
-// middle of the light) under a 1 m light 4 m up, and the benchmarks' cubes.
+// middle of the light, a low step and a ball) under a 1 m light 4 m up, and
+// the benchmarks' cubes.
 // No pixel's light factor may differ from the whole pattern's by more than
 // 0.05; the spots adaptive sampling leaves out are those nothing can shade,
 // so it agrees bit for bit. Both sampling types, with the host's ray
@@ -23,6 +24,7 @@
 #include "../support/source_dir.h"
 #include "host/cli/command_scene.h"
 #include "host/plugins/renderer.h"
+#include "host/render/shadow_pyramid_service.h"
 #include "host/settings/scene_settings.h"
 #include "hostapi/shadow_pyramid.h"
 
@@ -82,6 +84,11 @@ std::vector<BlockerCase> blockerCases() {
       {"slit", object("A", "Box 2 0.01 2", -1.01, 2, 0) +
                    object("B", "Box 2 0.01 2", 1.01, 2, 0)},
       {"middle_of_the_light", object("A", "Box 0.3 0.01 0.3", 0, 3.7, 0)},
+      // Blocks of pixels on two surfaces (a low step's top and the floor)
+      // and on a curved one (a ball whose faces lie inside the question of
+      // a block on it).
+      {"step_and_ball", object("A", "Box 1 0.1 1", 0.8, 0.05, 0.3) +
+                            object("B", "Sphere 0.4 24 12", -0.9, 0.4, 0.6)},
       {"cubes", ""},
   };
 }
@@ -91,8 +98,11 @@ struct Rendered {
   uint64_t shadowRays = 0;
 };
 
+// What the host offers of its shadow pyramids.
+enum class Pyramids { none, spotsOnly, all };
+
 Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
-                bool batches, bool pyramids = true) {
+                bool batches, Pyramids pyramids = Pyramids::all) {
   std::string path;
   std::optional<std::filesystem::path> written;
   if (c.blockers.empty()) {
@@ -109,8 +119,13 @@ Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
   host::cli::CommandScene loaded(path, UMBRAFOLD_DEFAULT_MODULE);
   if (written)
     std::filesystem::remove(*written);
-  if (!pyramids)
+  if (pyramids == Pyramids::none)
     loaded.host().services().disable(UMBRAFOLD_SHADOWPYRAMID_GLOBAL);
+  // A host of before the block questions: the first entry only.
+  static UmbrafoldShadowPyramid spotsOnly{host::hostShadowPyramidMayBlock,
+                                          nullptr};
+  if (pyramids == Pyramids::spotsOnly)
+    loaded.host().services().offer(UMBRAFOLD_SHADOWPYRAMID_GLOBAL, &spotsOnly);
   // Activates the filter anew, so that it sees the services as set.
   loaded.offerRayBatches(batches);
   host::SceneSettings settings(loaded.host(), loaded.plugins());
@@ -190,12 +205,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AdaptiveSampling, WithoutTheHostsPyramidsCastsEveryRay) {
   const BlockerCase pole = blockerCases().front();
   const Rendered full = render(pole, "animation", false, true);
-  const Rendered adaptive = render(pole, "animation", true, true, false);
+  const Rendered adaptive =
+      render(pole, "animation", true, true, Pyramids::none);
   EXPECT_EQ(adaptive.shadowRays, full.shadowRays);
   EXPECT_EQ(adaptive.frame.rgba, full.frame.rgba);
   // With them, the ground away from the pole's shadow casts none.
   EXPECT_LT(render(pole, "animation", true, true).shadowRays,
             full.shadowRays / 2);
+}
+
+// A host that asks about one spot at a time (no questions for blocks of
+// spots) gets the same image, and casts no more rays than the whole pattern.
+TEST(AdaptiveSampling, AHostWithoutBlockQuestionsAsksAboutEachSpot) {
+  const BlockerCase pole = blockerCases().front();
+  const Rendered full = render(pole, "animation", false, true);
+  const Rendered adaptive =
+      render(pole, "animation", true, true, Pyramids::spotsOnly);
+  EXPECT_EQ(adaptive.frame.rgba, full.frame.rgba);
+  EXPECT_LT(adaptive.shadowRays, full.shadowRays / 2);
 }
 
 } // namespace
