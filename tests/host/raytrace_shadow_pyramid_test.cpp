@@ -101,6 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
+// 200 random small triangles over a floor, at heights height +- spread.
+void addScattered(RayScene &scene, std::mt19937 &random, double height,
+                  double spread) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  addFloor(scene);
+  for (int t = 0; t < 200; ++t) {
+    const Vec3 at{2.5 * u(random), height + spread * u(random),
+                  2.5 * u(random)};
+    const double s = 0.01 + 0.1 * (u(random) + 1);
+    scene.addMesh({at, at + Vec3{s * u(random), s * u(random), s * u(random)},
+                   at + Vec3{s * u(random), s * u(random), s * u(random)}},
+                  {{0, 1, 2}});
+  }
+  scene.commit();
+}
+
+// Rays from the spot to random points of the 1 m square around light: none
+// is blocked before its end.
+void expectEveryRayMisses(const RayScene &scene, const Vec3 &spot,
+                          const Vec3 &light, std::mt19937 &random, int rays,
+                          int what) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int r = 0; r < rays; ++r) {
+    const Vec3 target = light + Vec3{0.5 * u(random), 0, 0.5 * u(random)};
+    const double reach = length(target - spot);
+    const double hit = scene.distance(spot, normalized(target - spot));
+    EXPECT_TRUE(hit < 0 || hit >= reach) << what << " " << r;
+  }
+}
+
 // Random small triangles over a floor, and spots on the floor: wherever the
 // search finds nothing, no ray from the spot to a point of the square is
 // blocked before it.
@@ -108,15 +138,7 @@ TEST(ShadowPyramid, NothingFoundMeansEveryRayMisses) {
   std::mt19937 random(23);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   RayScene scene;
-  addFloor(scene);
-  for (int t = 0; t < 200; ++t) {
-    const Vec3 at{2.5 * u(random), 2.0 + 1.5 * u(random), 2.5 * u(random)};
-    const double s = 0.01 + 0.1 * (u(random) + 1);
-    scene.addMesh({at, at + Vec3{s * u(random), s * u(random), s * u(random)},
-                   at + Vec3{s * u(random), s * u(random), s * u(random)}},
-                  {{0, 1, 2}});
-  }
-  scene.commit();
+  addScattered(scene, random, 2.0, 1.5);
   const Vec3 light{0, 4, 0};
   int empty = 0, found = 0;
   for (int i = 0; i < 400; ++i) {
@@ -127,12 +149,7 @@ TEST(ShadowPyramid, NothingFoundMeansEveryRayMisses) {
       continue;
     }
     ++empty;
-    for (int r = 0; r < 256; ++r) {
-      const Vec3 target = light + Vec3{0.5 * u(random), 0, 0.5 * u(random)};
-      const double reach = length(target - spot);
-      const double hit = scene.distance(spot, normalized(target - spot));
-      EXPECT_TRUE(hit < 0 || hit >= reach) << i << " " << r;
-    }
+    expectEveryRayMisses(scene, spot, light, random, 256, i);
   }
   EXPECT_GT(empty, 20);
   EXPECT_GT(found, 20);
@@ -240,15 +257,7 @@ TEST(ShadowPyramid, NothingFoundForABlockMeansEveryRayOfItsSpotsMisses) {
   std::mt19937 random(29);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   RayScene scene;
-  addFloor(scene);
-  for (int t = 0; t < 200; ++t) {
-    const Vec3 at{2.5 * u(random), 1.0 + 0.9 * u(random), 2.5 * u(random)};
-    const double s = 0.01 + 0.1 * (u(random) + 1);
-    scene.addMesh({at, at + Vec3{s * u(random), s * u(random), s * u(random)},
-                   at + Vec3{s * u(random), s * u(random), s * u(random)}},
-                  {{0, 1, 2}});
-  }
-  scene.commit();
+  addScattered(scene, random, 1.0, 0.9);
   const Vec3 light{0, 4, 0};
   const auto corners = square(light, 0.5);
   int empty = 0, found = 0;
@@ -262,12 +271,7 @@ TEST(ShadowPyramid, NothingFoundForABlockMeansEveryRayOfItsSpotsMisses) {
     ++empty;
     for (const Vec3 &spot : spots) {
       EXPECT_FALSE(mayHold(scene, spot, corners)) << i;
-      for (int r = 0; r < 16; ++r) {
-        const Vec3 target = light + Vec3{0.5 * u(random), 0, 0.5 * u(random)};
-        const double reach = length(target - spot);
-        const double hit = scene.distance(spot, normalized(target - spot));
-        EXPECT_TRUE(hit < 0 || hit >= reach) << i << " " << r;
-      }
+      expectEveryRayMisses(scene, spot, light, random, 16, i);
     }
   }
   EXPECT_GT(empty, 20);
