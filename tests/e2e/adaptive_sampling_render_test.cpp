@@ -2,8 +2,8 @@
 // shadows-only frames: scenes of thin blockers that a few probe rays would
 // miss (poles, wires, posts, crossing wires, plates seen edge-on, small
 // balls high up, a slit between two plates, a blocker in front of only the
-// middle of the light, a low step and a ball) under a 1 m light 4 m up, and
-// the benchmarks' cubes.
+// middle of the light, a low step and a ball) under a 1 m light 4 m up (a
+// pole and a step also under a distant one), and the benchmarks' cubes.
 // No pixel's light factor may differ from the whole pattern's by more than
 // 0.05; the spots adaptive sampling leaves out are those nothing can shade,
 // so it agrees bit for bit. Both sampling types, with the host's ray
@@ -31,9 +31,18 @@
 namespace umbrafold {
 namespace {
 
-// A floor under a point light 4 m up, seen from above and in front; the
-// case's blockers are added to it.
-std::string sceneWith(const std::string &blockers) {
+// The point light 4 m up, or the same light made distant (shining down,
+// tilted forward).
+std::string lamp(bool distant) {
+  return distant ? R"({ Light "Lamp" { Type 0 } { Shadow 0 }
+    { Key 0 { Position 0 4 0 } { Rotation 0 1.3 0 } } })"
+                 : R"({ Light "Lamp" { Type 1 } { Shadow 0 }
+    { Key 0 { Position 0 4 0 } } })";
+}
+
+// A floor under the light, seen from above and in front; the case's
+// blockers are added to it.
+std::string sceneWith(const std::string &blockers, bool distant) {
   return R"({ Scene
   { Version 1 }
   { Settings { FrameSize 200 150 } { RenderCamera "Camera" } }
@@ -43,7 +52,8 @@ std::string sceneWith(const std::string &blockers) {
     { Key 0 { Position 0 6 -5 } { Rotation 0 0.9 0 } }
     { Zoom 2 }
   }
-  { Light "Lamp" { Type 1 } { Shadow 0 } { Key 0 { Position 0 4 0 } } }
+  )" + lamp(distant) +
+         R"(
   { Object "Floor" { Plane 40 40 "Floor" } }
 )" + blockers +
          R"(
@@ -62,6 +72,7 @@ std::string object(const std::string &name, const std::string &shape, double x,
 struct BlockerCase {
   const char *name;
   std::string blockers; // empty: the benchmarks' cubes
+  bool distant = false; // a distant light instead of the point light
 };
 
 void PrintTo(const BlockerCase &c, std::ostream *os) { *os << c.name; }
@@ -89,6 +100,10 @@ std::vector<BlockerCase> blockerCases() {
       // a block on it).
       {"step_and_ball", object("A", "Box 1 0.1 1", 0.8, 0.05, 0.3) +
                             object("B", "Sphere 0.4 24 12", -0.9, 0.4, 0.6)},
+      {"distant_light_over_a_pole_and_a_step",
+       object("Pole", pole, 0, 2, 0.3) +
+           object("A", "Box 1 0.1 1", 0.8, 0.05, -0.6),
+       true},
       {"cubes", ""},
   };
 }
@@ -113,7 +128,7 @@ Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
     written = std::filesystem::path(::testing::TempDir()) /
               ("adaptive_" + std::string(c.name) + "_" +
                std::to_string(getpid()) + ".scene");
-    std::ofstream(*written) << sceneWith(c.blockers);
+    std::ofstream(*written) << sceneWith(c.blockers, c.distant);
     path = written->string();
   }
   host::cli::CommandScene loaded(path, UMBRAFOLD_DEFAULT_MODULE);
