@@ -21,6 +21,16 @@ extern "C" {
 typedef struct st_UmbrafoldShadowPyramid {
   int (*mayBlock)(const LWDVector origin, const LWDVector *corners,
                   int distant);
+  // Several pyramids in one question: pyramid i runs from origins[i] to
+  // corners[4 * i .. 4 * i + 3], all of one kind (distant or not). 0 only
+  // when mayBlock would answer 0 for every one of them; 1 otherwise (it
+  // may err that way more often than mayBlock, for pyramids far apart or
+  // from points on different surfaces). For the spots of a small block of
+  // neighbouring pixels it costs about one mayBlock, so a module can prove
+  // a whole lit block with one question. Null in a host that offers only
+  // mayBlock.
+  int (*mayBlockAll)(int count, const LWDVector *origins,
+                     const LWDVector *corners, int distant);
 } UmbrafoldShadowPyramid;
 
 } // extern "C"

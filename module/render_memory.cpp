@@ -158,6 +158,10 @@ void *findWithoutLock(const LWGlobalPool &pool) {
 
 } // namespace
 
+uint64_t recordGeneration() {
+  return stInfoChanges.load(std::memory_order_acquire);
+}
+
 StInfo *getStInfo(bool create) {
   const LWGlobalPool *pool = hostServices().renderMemory;
   if (!pool || !pool->find)

@@ -70,6 +70,10 @@ struct StInfo {
 // chunk cannot be made; a record is only ever found complete.
 StInfo *getStInfo(bool create);
 
+// A value that changes whenever the record is made or cleared (and never
+// comes back): what answers derived from its spots are kept by.
+uint64_t recordGeneration();
+
 // Sets every element of every buffer to its clear value (Buff4 1.0, Buff8
 // (1, 1, 1), everything else 0), making the record on first use. Does nothing
 // when no record can be had.

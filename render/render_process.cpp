@@ -54,7 +54,7 @@ void renderFilterProcess(LWInstance inst, const LWPixelAccess *pa) {
     Vec3 light = AreaShadowEstimator::estimate(
         0, filter, pa->rayCast, pa->rayShade, st->buff1[p.index], p.x, p.y,
         position, normal, st->buff4[p.index], toVec3(st->buff5[p.index]),
-        traceSlot);
+        traceSlot, st);
     light.mulComponents(toVec3(st->buff8[p.index]));
     pa->getVal(LWBUF_RED, 4, q);
     if (filter.sh_only)

@@ -5,10 +5,12 @@
 #include <numbers>
 
 #include "module/host_services.h"
+#include "module/render_memory.h"
 #include "render/render_filter.h"
 #include "shadow/item_param_cache.h"
 #include "shadow/jitter.h"
 #include "shadow/light_evaluation.h"
+#include "shadow/lit_block_cache.h"
 #include "shadow/shadow_transmission.h"
 
 namespace umbrafold {
@@ -66,6 +68,9 @@ struct SampleContext {
   const UmbrafoldRayBatch *rayBatch; // null when the host offers none
   // The host's shadow pyramid test where adaptive sampling is on; else null.
   const UmbrafoldShadowPyramid *pyramid;
+  // The record whose neighbouring spots make the blocks asked about
+  // together; null to ask for each spot alone.
+  const StInfo *record;
   void *traceSlot;
   const Vec3 &position;
   const Vec3 &normal;
@@ -89,11 +94,24 @@ union RayBatch {
   SampleRay rays[kRayBatch];
 };
 
-// The light square of one light at the spot, and what a blocked ray of it
-// adds to the light's shadow.
-struct LightSquare {
+// Where the light square of one light lies seen from a spot.
+struct SquareFrame {
   bool distant;
   Vec3 axis, centre, edgeU, edgeV;
+
+  // Its corners in order around it (with a distant light, the directions
+  // towards them), as the host's shadow pyramids take them.
+  void corners(double out[4][3]) const {
+    const Vec3 base = distant ? axis : centre;
+    const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 4; ++k)
+      (base + edgeU * signs[k][0] + edgeV * signs[k][1]).store(out[k]);
+  }
+};
+
+// The light square of one light at the spot, and what a blocked ray of it
+// adds to the light's shadow.
+struct LightSquare : SquareFrame {
   Vec3 colour;   // the light's colour at the spot
   Vec3 darkness; // per channel, what a blocked ray darkens
   double weight; // intensity / (n x n)
@@ -135,13 +153,10 @@ struct LightSquare {
 // square: false only when it has shown that every ray of the pattern
 // misses.
 bool squareMayBeBlocked(const UmbrafoldShadowPyramid &pyramid,
-                        const LightSquare &sq, const Vec3 &position) {
+                        const SquareFrame &sq, const Vec3 &position) {
   double origin[3], corners[4][3];
   position.store(origin);
-  const Vec3 base = sq.distant ? sq.axis : sq.centre;
-  const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int k = 0; k < 4; ++k)
-    (base + sq.edgeU * signs[k][0] + sq.edgeV * signs[k][1]).store(corners[k]);
+  sq.corners(corners);
   return pyramid.mayBlock(origin, corners, sq.distant ? 1 : 0) != 0;
 }
 
@@ -153,20 +168,27 @@ void skipStillSamples(int n) {
     stillRand();
 }
 
-LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
-                        LWItemID light, const Vec3 &position, const Vec3 &tint,
-                        int n, double time) {
-  LightSquare sq;
-  sq.distant = host.lightInfo->type(light) == LWLIGHT_DISTANT;
-  const LightAtPoint lit = evaluateLightAtPoint(light, position);
-  sq.axis = normalized(-lit.toPoint);
-  sq.centre = position - lit.toPoint;
+// toPoint: as LightAtPoint holds it.
+void setSquareFrame(SquareFrame &sq, const LightSettings &settings,
+                    bool distant, const Vec3 &toPoint, const Vec3 &position) {
+  sq.distant = distant;
+  sq.axis = normalized(-toPoint);
+  sq.centre = position - toPoint;
   const Vec3 &axis = sq.axis;
   const Vec3 u =
       normalized(Vec3{axis.z - axis.y, axis.x - axis.z, axis.y - axis.x});
   const Vec3 v = normalized(cross(axis, u));
   sq.edgeU = u * (settings.size * 0.5);
   sq.edgeV = v * (settings.size * 0.5);
+}
+
+LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
+                        LWItemID light, const Vec3 &position, const Vec3 &tint,
+                        int n, double time) {
+  LightSquare sq;
+  const LightAtPoint lit = evaluateLightAtPoint(light, position);
+  setSquareFrame(sq, settings, host.lightInfo->type(light) == LWLIGHT_DISTANT,
+                 lit.toPoint, position);
   sq.colour = lit.colour;
 
   double sc[3] = {0.0, 0.0, 0.0};
@@ -180,6 +202,42 @@ LightSquare lightSquare(const HostServices &host, const LightSettings &settings,
   return sq;
 }
 
+// What the host has shown about the record's block holding pixel (px, py)
+// and the light: whether every spot of it sees the whole square. One
+// question for the block, kept for its other pixels. A spot's square is
+// made exactly as its own pixel makes it, and every recorded spot of the
+// block is asked about (those whose pixel shows no area shadow only widen
+// the question).
+LitBlockAnswer &blockAnswer(const LightSettings &settings, LWItemID light,
+                            const SampleContext &c, int px, int py) {
+  const StInfo &st = *c.record;
+  const LitBlockKey key = litBlockKey(st, light, settings.size, px, py);
+  if (LitBlockAnswer *known = findLitBlock(key))
+    return *known;
+  constexpr int kSpots = kLitBlockSide * kLitBlockSide;
+  double origins[kSpots][3], corners[4 * kSpots][3];
+  int count = 0;
+  const LightPlacement placement = lightPlacement(light);
+  const int x0 = key.bx * kLitBlockSide, y0 = key.by * kLitBlockSide;
+  for (int y = y0; y < std::min(y0 + kLitBlockSide, int(st.height)); ++y)
+    for (int x = x0; x < std::min(x0 + kLitBlockSide, int(st.width)); ++x) {
+      const int index = st.index(x, y);
+      if (st.buff1[index] == LWITEM_NULL)
+        continue;
+      const Vec3 &spot = st.buff2[index];
+      SquareFrame frame;
+      setSquareFrame(frame, settings, placement.distant,
+                     placement.toPoint(spot), spot);
+      spot.store(origins[count]);
+      frame.corners(&corners[4 * count]);
+      ++count;
+    }
+  const bool lit =
+      count > 0 && c.pyramid->mayBlockAll(count, origins, corners,
+                                          placement.distant ? 1 : 0) == 0;
+  return storeLitBlock(key, lit);
+}
+
 // The summed shadow of one light at the spot.
 Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
                  LWItemID light, const SampleContext &c, const Vec3 &tint,
@@ -187,16 +245,34 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   const int n = (settings.size > 0.0 && settings.samplingLevel >= 1)
                     ? settings.samplingLevel
                     : 1;
-  const LightSquare sq =
-      lightSquare(host, settings, light, c.position, tint, n, time);
   // Adaptive sampling: a spot that provably sees the whole square is lit
   // by every ray of the pattern, which then adds nothing; any other spot
   // gets the whole pattern. A pattern of one ray is cheaper cast than
-  // asked about.
-  if (c.pyramid && n > 1 && !squareMayBeBlocked(*c.pyramid, sq, c.position)) {
+  // asked about. The spot's block is asked about first, before the spot's
+  // own square is made. In a block that may be shaded the spots are asked
+  // about alone only until one of them may be: there the block most often
+  // holds a penumbra, whose spots would all be asked in vain; where it is
+  // lit but its question was not (spots on a curved surface, whose
+  // neighbouring faces lie inside the block's body), they go on.
+  const bool adaptive = c.pyramid && n > 1;
+  auto wholeSquareSeen = [&] {
     if (rtype == 0)
       skipStillSamples(n);
-    return {};
+    return Vec3{};
+  };
+  LitBlockAnswer *block = nullptr;
+  if (adaptive && c.record && c.pyramid->mayBlockAll) {
+    block = &blockAnswer(settings, light, c, px, py);
+    if (block->lit)
+      return wholeSquareSeen();
+  }
+  const LightSquare sq =
+      lightSquare(host, settings, light, c.position, tint, n, time);
+  if (adaptive && !(block && block->spotMayBeBlocked)) {
+    if (!squareMayBeBlocked(*c.pyramid, sq, c.position))
+      return wholeSquareSeen();
+    if (block)
+      block->spotMayBeBlocked = true;
   }
   // A transmission probe shades surfaces; its rays are built and traced
   // one by one, in the order of the samples.
@@ -289,7 +365,8 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
                                    LWRayShadeFunc *rayShade, LWItemID object,
                                    int px, int py, const Vec3 &position,
                                    const Vec3 &normal, double strength,
-                                   const Vec3 &tint, void *traceSlot) {
+                                   const Vec3 &tint, void *traceSlot,
+                                   const StInfo *record) {
   const HostServices &host = hostServices();
   if (!host.itemInfo || !host.lightInfo || !host.objectInfo ||
       !host.sceneInfo || !rayCast)
@@ -303,8 +380,9 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
   if (strength != 0.0) {
     const UmbrafoldShadowPyramid *pyramid =
         filter.adaptive ? host.shadowPyramid : nullptr;
-    const SampleContext context{level,   rayCast,   rayShade, host.rayBatch,
-                                pyramid, traceSlot, position, normal};
+    const SampleContext context{level,         rayCast,  rayShade,
+                                host.rayBatch, pyramid,  record,
+                                traceSlot,     position, normal};
     for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
          light != LWITEM_NULL; light = host.itemInfo->next(light)) {
       const LightSettings *settings =

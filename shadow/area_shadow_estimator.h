@@ -8,14 +8,19 @@
 namespace umbrafold {
 
 class RenderFilter;
+struct StInfo;
 
 struct AreaShadowEstimator {
   // A per-channel factor in [0, 1]; (1, 1, 1) means no area shadow.
   // traceSlot is the calling thread's "Mav_Umbrafold:RayShadeFlag" chunk.
+  // With adaptive sampling, record (when given) is the record (px, py) and
+  // position come from: the spots of its neighbouring pixels are then asked
+  // about a block at a time.
   static Vec3 estimate(int level, RenderFilter &filter, LWRayCastFunc *rayCast,
                        LWRayShadeFunc *rayShade, LWItemID object, int px,
                        int py, const Vec3 &position, const Vec3 &normal,
-                       double strength, const Vec3 &tint, void *traceSlot);
+                       double strength, const Vec3 &tint, void *traceSlot,
+                       const StInfo *record = nullptr);
 };
 
 } // namespace umbrafold

@@ -86,24 +86,38 @@ double spotFactor(const LWLightInfo &info, LWItemID light, const Vec3 &point,
 
 } // namespace
 
+LightPlacement lightPlacement(LWItemID light) {
+  const LWLightInfo *info = hostServices().lightInfo;
+  if (!info || !info->type)
+    return LightPlacement{};
+  static constexpr int kinds[] = {LWIP_W_POSITION, LWIP_FORWARD};
+  Vec3 placement[2]; // zero for a light missing from the cache
+  getItemParams(light, kinds, placement);
+  return {true, info->type(light) == LWLIGHT_DISTANT, placement[0],
+          normalized(placement[1])};
+}
+
+Vec3 LightPlacement::toPoint(const Vec3 &point) const {
+  if (!known)
+    return Vec3{};
+  return distant ? forward : difference(point, position);
+}
+
 LightAtPoint evaluateLightAtPoint(LWItemID light, const Vec3 &point) {
   const LWLightInfo *info = hostServices().lightInfo;
   if (!info || !info->type)
     return LightAtPoint{};
   const int lightType = info->type(light);
   Vec3 colour = lightColour(*info, light);
-  static constexpr int kinds[] = {LWIP_W_POSITION, LWIP_FORWARD};
-  Vec3 placement[2]; // zero for a light missing from the cache
-  getItemParams(light, kinds, placement);
-  const Vec3 lightPosition = placement[0];
-  const Vec3 forward = normalized(placement[1]);
+  const LightPlacement placement = lightPlacement(light);
   if (lightType == LWLIGHT_DISTANT)
-    return LightAtPoint{forward, colour};
+    return LightAtPoint{placement.toPoint(point), colour};
 
-  const Vec3 offset = difference(point, lightPosition);
+  const Vec3 offset = placement.toPoint(point);
   double factor = falloffAttenuation(*info, light, offset.length());
   if (lightType == LWLIGHT_SPOT)
-    factor *= spotFactor(*info, light, point, lightPosition, forward, colour);
+    factor *= spotFactor(*info, light, point, placement.position,
+                         placement.forward, colour);
   return LightAtPoint{offset, colour * factor};
 }
 

@@ -18,6 +18,18 @@ struct LightAtPoint {
   Vec3 colour;
 };
 
+// Where a light is at the current render time, and so where it lies seen
+// from any point: without the light info service it lies nowhere.
+struct LightPlacement {
+  bool known = false;
+  bool distant = false;
+  Vec3 position; // world position (zero for a light missing from the cache)
+  Vec3 forward;  // unit forward axis
+  // LightAtPoint::toPoint at the point: the same bits.
+  Vec3 toPoint(const Vec3 &point) const;
+};
+LightPlacement lightPlacement(LWItemID light);
+
 // Evaluates a distant, point or spot light at a world point, at the current
 // render time. Without the light info service the light reaches nothing and
 // both vectors are zero.

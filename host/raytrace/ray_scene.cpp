@@ -103,6 +103,16 @@ public:
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<MeshData> meshes;
+  // The committed scene's bounds (empty before): read by every question
+  // about a distant light's pyramid, so kept rather than asked for.
+  RTCBounds bounds{std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity(),
+                   0.0f,
+                   -std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity(),
+                   0.0f};
   // For region searches, built on the first: a render that makes none
   // pays nothing for it.
   mutable TriangleTree tree;
@@ -428,10 +438,12 @@ public:
     });
   }
 
-  // Whether a triangle that a ray from origin could report may lie inside
-  // the pyramid: the tree's boxes first, then each triangle itself, those
-  // whose plane holds origin passed over as the start rule passes them.
-  bool mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const {
+  // Whether a triangle that a ray from one of the origins could report may
+  // lie inside the body: the tree's boxes first, then each triangle itself,
+  // those whose plane holds every origin passed over as the start rule
+  // passes them.
+  bool mayHold(std::span<const Vec3> origins,
+               const ShadowPyramid &pyramid) const {
     std::call_once(treeBuilt, [this] { buildTree(); });
     return tree.any(
         [&](const Vec3 &lo, const Vec3 &hi) {
@@ -440,7 +452,9 @@ public:
         [&](const TriangleTree::Triangle &t) {
           const MeshData &m = meshes[t.mesh];
           const Face &f = m.faces[t.index];
-          if (startsOn(origin, f, planeOffset(f, origin)))
+          if (std::all_of(origins.begin(), origins.end(), [&](const Vec3 &o) {
+                return startsOn(o, f, planeOffset(f, o));
+              }))
             return false;
           const auto &c = m.triangles[t.index];
           return pyramid.mayOverlap(m.points[c[0]], m.points[c[1]],
@@ -544,6 +558,7 @@ uint32_t RayScene::addMesh(std::vector<Vec3> points,
 void RayScene::commit() {
   rtcCommitScene(impl_->scene);
   checkDevice(impl_->device, "build the scene's acceleration structure");
+  rtcGetSceneBounds(impl_->scene, &impl_->bounds);
 }
 
 RayHit RayScene::intersect(const Vec3 &origin, const Vec3 &direction,
@@ -601,13 +616,13 @@ double RayScene::startOffset(const Vec3 &origin) {
   return startOffsetAt(origin);
 }
 
-bool RayScene::mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const {
-  return impl_->mayHold(origin, pyramid);
+bool RayScene::mayHold(std::span<const Vec3> origins,
+                       const ShadowPyramid &pyramid) const {
+  return impl_->mayHold(origins, pyramid);
 }
 
 double RayScene::reach(const Vec3 &origin) const {
-  RTCBounds b;
-  rtcGetSceneBounds(impl_->scene, &b);
+  const RTCBounds &b = impl_->bounds;
   if (!(b.lower_x <= b.upper_x))
     return 0.0; // no triangles
   double farthest = 0;

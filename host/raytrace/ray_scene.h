@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/raytrace/shadow_pyramid.h"
@@ -81,11 +82,12 @@ public:
   // end): what the exact rules cost in packets.
   static uint64_t raysCastAgainAlone();
 
-  // Whether some triangle that a ray from origin could report may lie
-  // inside the pyramid; false only when none does, so that every ray from
-  // origin within the pyramid misses. Triangles whose plane holds origin
-  // are passed over, as the start rule passes over them.
-  bool mayHold(const Vec3 &origin, const ShadowPyramid &pyramid) const;
+  // Whether some triangle that a ray from one of the origins could report
+  // may lie inside the body; false only when none does, so that every ray
+  // from an origin within the body misses. Triangles whose plane holds
+  // every origin are passed over, as the start rule passes over them.
+  bool mayHold(std::span<const Vec3> origins,
+               const ShadowPyramid &pyramid) const;
   // A distance from origin beyond which no triangle lies.
   double reach(const Vec3 &origin) const;
 

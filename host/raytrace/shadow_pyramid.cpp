@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace umbrafold::host {
 
@@ -37,6 +38,13 @@ void project(const std::array<Vec3, N> &points, const Vec3 &axis, double &lo,
 std::optional<ShadowPyramid>
 ShadowPyramid::make(const Vec3 &origin, const std::array<Vec3, 4> &corners,
                     bool endless, double startOffset, double reach) {
+  return build(origin, corners, endless, reach, startOffset, -1.0);
+}
+
+std::optional<ShadowPyramid>
+ShadowPyramid::build(const Vec3 &origin, const std::array<Vec3, 4> &corners,
+                     bool endless, double reach, double startOffset,
+                     double cut) {
   std::array<Vec3, 4> dirs;
   Vec3 sum{};
   for (int k = 0; k < 4; ++k) {
@@ -67,8 +75,9 @@ ShadowPyramid::make(const Vec3 &origin, const std::array<Vec3, 4> &corners,
   if (!(farDistance > 0) || !std::isfinite(farDistance))
     return std::nullopt;
   // Rays ignore hits nearer than startOffset, so nothing they report lies
-  // nearer than startOffset x minCosine along the axis; half that is cut.
-  const double nearDistance = 0.5 * startOffset * minCosine;
+  // nearer than startOffset x minCosine along the axis; half that is cut
+  // (unless the caller knows where to cut).
+  const double nearDistance = cut >= 0.0 ? cut : 0.5 * startOffset * minCosine;
 
   ShadowPyramid p;
   double scale = std::max(magnitude(origin), 1.0);
@@ -98,6 +107,90 @@ ShadowPyramid::make(const Vec3 &origin, const std::array<Vec3, 4> &corners,
   p.faceReach_[4] = -(originAlong + nearDistance) + p.margin_;
   p.faceReach_[5] = originAlong + farDistance + p.margin_;
   return p;
+}
+
+std::optional<ShadowPyramid> ShadowPyramid::enclosing(
+    std::span<const Vec3> origins, std::span<const std::array<Vec3, 4>> corners,
+    bool endless, const std::function<double(const Vec3 &)> &reach) {
+  if (origins.empty() || corners.size() != origins.size())
+    return std::nullopt;
+  // The axis: from the origins' centre towards the squares' (endless: along
+  // the directions' mean).
+  Vec3 centre{}, towards{};
+  for (size_t i = 0; i < origins.size(); ++i) {
+    centre = centre + origins[i];
+    for (const Vec3 &c : corners[i])
+      towards = towards + (endless ? normalized(c) : c);
+  }
+  centre = centre * (1.0 / double(origins.size()));
+  if (!endless)
+    towards = towards * (1.0 / (4.0 * double(origins.size()))) - centre;
+  const double towardsLength = length(towards);
+  if (!finite(centre) || !finite(towards) || !(towardsLength > 0))
+    return std::nullopt;
+  const Vec3 axis = towards * (1.0 / towardsLength);
+  // Across: along the first square's edge, so that the body's sides follow
+  // the squares'.
+  Vec3 across = corners[0][1] - corners[0][0];
+  across = across - axis * dot(across, axis);
+  if (!(length(across) > 1e-9 * length(corners[0][1] - corners[0][0])))
+    across = std::fabs(axis.x) < 0.9 ? cross(axis, Vec3{1, 0, 0})
+                                     : cross(axis, Vec3{0, 1, 0});
+  const Vec3 u = normalized(across), v = cross(axis, u);
+
+  // The slope a corner needs seen from the apex point: its offset across
+  // the axis over its distance along it; negative when not ahead.
+  auto slope = [&](const Vec3 &d, double &su, double &sv) {
+    const double t = dot(d, axis);
+    if (!(t > 0))
+      return false;
+    su = std::max(su, std::fabs(dot(d, u)) / t);
+    sv = std::max(sv, std::fabs(dot(d, v)) / t);
+    return true;
+  };
+  // How widely the origins spread across the axis, how far some lie behind
+  // their centre, and how steep the first square is seen from the centre
+  // (the others are much the same: this only sets how far back the apex
+  // goes, the sides are fitted to every point below).
+  double spread = 0, behind = 0, su = 0, sv = 0;
+  for (const Vec3 &o : origins) {
+    const Vec3 d = o - centre;
+    spread = std::max({spread, std::fabs(dot(d, u)), std::fabs(dot(d, v))});
+    behind = std::max(behind, -dot(d, axis));
+  }
+  for (const Vec3 &c : corners[0])
+    if (!slope(endless ? c : c - centre, su, sv))
+      return std::nullopt;
+  const double lightSlope = std::min(su, sv);
+  if (!(lightSlope > 0))
+    return std::nullopt;
+  // Set back so far that the origins need no steeper sides than the
+  // squares do; a little more so that no origin lies at the apex.
+  const double setBack =
+      behind + spread / lightSlope + 1e-6 * std::max(magnitude(centre), 1.0);
+  const Vec3 apex = centre - axis * setBack;
+  double ku = 0, kv = 0, far = 0;
+  double near = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < origins.size(); ++i) {
+    if (!slope(origins[i] - apex, ku, kv))
+      return std::nullopt;
+    near = std::min(near, dot(origins[i] - apex, axis));
+    for (const Vec3 &c : corners[i]) {
+      const Vec3 d = endless ? c : c - apex;
+      if (!slope(d, ku, kv))
+        return std::nullopt;
+      far = std::max(far, dot(d, axis));
+    }
+  }
+  const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  std::array<Vec3, 4> body;
+  for (int k = 0; k < 4; ++k) {
+    const Vec3 d = axis + u * (signs[k][0] * ku) + v * (signs[k][1] * kv);
+    body[k] = endless ? d : apex + d * far;
+  }
+  // Cut where the nearest origin lies along the axis: the body then holds
+  // little beyond the surfaces the origins lie on.
+  return build(apex, body, endless, endless ? reach(apex) : 0.0, 0.0, near);
 }
 
 bool ShadowPyramid::mayOverlapBox(const Vec3 &lo, const Vec3 &hi) const {

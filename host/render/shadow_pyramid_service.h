@@ -9,6 +9,8 @@ namespace umbrafold::host {
 
 int hostShadowPyramidMayBlock(const LWDVector origin, const LWDVector *corners,
                               int distant);
+int hostShadowPyramidMayBlockAll(int count, const LWDVector *origins,
+                                 const LWDVector *corners, int distant);
 
 UmbrafoldShadowPyramid &shadowPyramidService();
 

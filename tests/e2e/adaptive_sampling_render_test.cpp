@@ -2,7 +2,8 @@
 // shadows-only frames: scenes of thin blockers that a few probe rays would
 // miss (poles, wires, posts, crossing wires, plates seen edge-on, small
 // balls high up, a slit between two plates, a blocker in front of only the
-// middle of the light) under a 1 m light 4 m up, and the benchmarks' cubes.
+// middle of the light, a low step and a ball) under a 1 m light 4 m up (a
+// pole and a step also under a distant one), and the benchmarks' cubes.
 // No pixel's light factor may differ from the whole pattern's by more than
 // 0.05; the spots adaptive sampling leaves out are those nothing can shade,
 // so it agrees bit for bit. Both sampling types, with the host's ray
@@ -23,15 +24,25 @@
 #include "../support/source_dir.h"
 #include "host/cli/command_scene.h"
 #include "host/plugins/renderer.h"
+#include "host/render/shadow_pyramid_service.h"
 #include "host/settings/scene_settings.h"
 #include "hostapi/shadow_pyramid.h"
 
 namespace umbrafold {
 namespace {
 
-// A floor under a point light 4 m up, seen from above and in front; the
-// case's blockers are added to it.
-std::string sceneWith(const std::string &blockers) {
+// The point light 4 m up, or the same light made distant (shining down,
+// tilted forward).
+std::string lamp(bool distant) {
+  return distant ? R"({ Light "Lamp" { Type 0 } { Shadow 0 }
+    { Key 0 { Position 0 4 0 } { Rotation 0 1.3 0 } } })"
+                 : R"({ Light "Lamp" { Type 1 } { Shadow 0 }
+    { Key 0 { Position 0 4 0 } } })";
+}
+
+// A floor under the light, seen from above and in front; the case's
+// blockers are added to it.
+std::string sceneWith(const std::string &blockers, bool distant) {
   return R"({ Scene
   { Version 1 }
   { Settings { FrameSize 200 150 } { RenderCamera "Camera" } }
@@ -41,7 +52,8 @@ std::string sceneWith(const std::string &blockers) {
     { Key 0 { Position 0 6 -5 } { Rotation 0 0.9 0 } }
     { Zoom 2 }
   }
-  { Light "Lamp" { Type 1 } { Shadow 0 } { Key 0 { Position 0 4 0 } } }
+  )" + lamp(distant) +
+         R"(
   { Object "Floor" { Plane 40 40 "Floor" } }
 )" + blockers +
          R"(
@@ -60,6 +72,7 @@ std::string object(const std::string &name, const std::string &shape, double x,
 struct BlockerCase {
   const char *name;
   std::string blockers; // empty: the benchmarks' cubes
+  bool distant = false; // a distant light instead of the point light
 };
 
 void PrintTo(const BlockerCase &c, std::ostream *os) { *os << c.name; }
@@ -82,6 +95,15 @@ std::vector<BlockerCase> blockerCases() {
       {"slit", object("A", "Box 2 0.01 2", -1.01, 2, 0) +
                    object("B", "Box 2 0.01 2", 1.01, 2, 0)},
       {"middle_of_the_light", object("A", "Box 0.3 0.01 0.3", 0, 3.7, 0)},
+      // Blocks of pixels on two surfaces (a low step's top and the floor)
+      // and on a curved one (a ball whose faces lie inside the question of
+      // a block on it).
+      {"step_and_ball", object("A", "Box 1 0.1 1", 0.8, 0.05, 0.3) +
+                            object("B", "Sphere 0.4 24 12", -0.9, 0.4, 0.6)},
+      {"distant_light_over_a_pole_and_a_step",
+       object("Pole", pole, 0, 2, 0.3) +
+           object("A", "Box 1 0.1 1", 0.8, 0.05, -0.6),
+       true},
       {"cubes", ""},
   };
 }
@@ -91,8 +113,11 @@ struct Rendered {
   uint64_t shadowRays = 0;
 };
 
+// What the host offers of its shadow pyramids.
+enum class Pyramids { none, spotsOnly, all };
+
 Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
-                bool batches, bool pyramids = true) {
+                bool batches, Pyramids pyramids = Pyramids::all) {
   std::string path;
   std::optional<std::filesystem::path> written;
   if (c.blockers.empty()) {
@@ -103,14 +128,19 @@ Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
     written = std::filesystem::path(::testing::TempDir()) /
               ("adaptive_" + std::string(c.name) + "_" +
                std::to_string(getpid()) + ".scene");
-    std::ofstream(*written) << sceneWith(c.blockers);
+    std::ofstream(*written) << sceneWith(c.blockers, c.distant);
     path = written->string();
   }
   host::cli::CommandScene loaded(path, UMBRAFOLD_DEFAULT_MODULE);
   if (written)
     std::filesystem::remove(*written);
-  if (!pyramids)
+  if (pyramids == Pyramids::none)
     loaded.host().services().disable(UMBRAFOLD_SHADOWPYRAMID_GLOBAL);
+  // A host of before the block questions: the first entry only.
+  static UmbrafoldShadowPyramid spotsOnly{host::hostShadowPyramidMayBlock,
+                                          nullptr};
+  if (pyramids == Pyramids::spotsOnly)
+    loaded.host().services().offer(UMBRAFOLD_SHADOWPYRAMID_GLOBAL, &spotsOnly);
   // Activates the filter anew, so that it sees the services as set.
   loaded.offerRayBatches(batches);
   host::SceneSettings settings(loaded.host(), loaded.plugins());
@@ -190,12 +220,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AdaptiveSampling, WithoutTheHostsPyramidsCastsEveryRay) {
   const BlockerCase pole = blockerCases().front();
   const Rendered full = render(pole, "animation", false, true);
-  const Rendered adaptive = render(pole, "animation", true, true, false);
+  const Rendered adaptive =
+      render(pole, "animation", true, true, Pyramids::none);
   EXPECT_EQ(adaptive.shadowRays, full.shadowRays);
   EXPECT_EQ(adaptive.frame.rgba, full.frame.rgba);
   // With them, the ground away from the pole's shadow casts none.
   EXPECT_LT(render(pole, "animation", true, true).shadowRays,
             full.shadowRays / 2);
+}
+
+// A host that asks about one spot at a time (no questions for blocks of
+// spots) gets the same image, and casts no more rays than the whole pattern.
+TEST(AdaptiveSampling, AHostWithoutBlockQuestionsAsksAboutEachSpot) {
+  const BlockerCase pole = blockerCases().front();
+  const Rendered full = render(pole, "animation", false, true);
+  const Rendered adaptive =
+      render(pole, "animation", true, true, Pyramids::spotsOnly);
+  EXPECT_EQ(adaptive.frame.rgba, full.frame.rgba);
+  EXPECT_LT(adaptive.shadowRays, full.shadowRays / 2);
 }
 
 } // namespace
