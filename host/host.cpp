@@ -54,6 +54,7 @@ void Host::offerServices() {
   services_.offer(LWBACKDROPINFO_GLOBAL, &t.backdropInfo);
   services_.offer(UMBRAFOLD_RAYBATCH_GLOBAL, &rayBatchService());
   services_.offer(UMBRAFOLD_SHADOWPYRAMID_GLOBAL, &shadowPyramidService());
+  services_.offer(UMBRAFOLD_SHADOWPYRAMID2_GLOBAL, &shadowPyramidService());
   panelsOf(*this).offerServices(services_);
 }
 

@@ -17,7 +17,17 @@ extern "C" {
 // that way only). With distant nonzero the corners are directions from
 // origin, the pyramid has no end, and 0 means every ray towards them misses.
 // A query casts no ray and is counted as none.
+//
+// Two versions: under UMBRAFOLD_SHADOWPYRAMID_GLOBAL a host may hand out
+// the first table alone (mayBlock), so a module reads mayBlockAll only from
+// the table it got under UMBRAFOLD_SHADOWPYRAMID2_GLOBAL. A host of the
+// second version offers its table under both names.
 #define UMBRAFOLD_SHADOWPYRAMID_GLOBAL "Umbrafold Shadow Pyramid"
+#define UMBRAFOLD_SHADOWPYRAMID2_GLOBAL "Umbrafold Shadow Pyramid 2"
+typedef struct st_UmbrafoldShadowPyramidV1 {
+  int (*mayBlock)(const LWDVector origin, const LWDVector *corners,
+                  int distant);
+} UmbrafoldShadowPyramidV1;
 typedef struct st_UmbrafoldShadowPyramid {
   int (*mayBlock)(const LWDVector origin, const LWDVector *corners,
                   int distant);
@@ -27,8 +37,7 @@ typedef struct st_UmbrafoldShadowPyramid {
   // may err that way more often than mayBlock, for pyramids far apart or
   // from points on different surfaces). For the spots of a small block of
   // neighbouring pixels it costs about one mayBlock, so a module can prove
-  // a whole lit block with one question. Null in a host that offers only
-  // mayBlock.
+  // a whole lit block with one question.
   int (*mayBlockAll)(int count, const LWDVector *origins,
                      const LWDVector *corners, int distant);
 } UmbrafoldShadowPyramid;

@@ -33,8 +33,18 @@ void acquireHostServices(GlobalFunc *global) {
   s.interfaceInfo = static_cast<LWInterfaceInfo *>(get(LWINTERFACEINFO_GLOBAL));
   s.rayBatch =
       static_cast<const UmbrafoldRayBatch *>(get(UMBRAFOLD_RAYBATCH_GLOBAL));
+  // A host of the first version hands out mayBlock alone: that table is
+  // read no further than its end, into one of the module's own without
+  // block questions.
+  static UmbrafoldShadowPyramid spotsOnly{};
   s.shadowPyramid = static_cast<const UmbrafoldShadowPyramid *>(
-      get(UMBRAFOLD_SHADOWPYRAMID_GLOBAL));
+      get(UMBRAFOLD_SHADOWPYRAMID2_GLOBAL));
+  if (!s.shadowPyramid)
+    if (const auto *first = static_cast<const UmbrafoldShadowPyramidV1 *>(
+            get(UMBRAFOLD_SHADOWPYRAMID_GLOBAL))) {
+      spotsOnly = {first->mayBlock, nullptr};
+      s.shadowPyramid = &spotsOnly;
+    }
 }
 
 double currentRenderTime() {

@@ -1,4 +1,5 @@
-// The host's shadow pyramids ("Umbrafold Shadow Pyramid"): whether anything
+// The host's shadow pyramids ("Umbrafold Shadow Pyramid", and "... 2" with
+// the block questions, one table under both names): whether anything
 // the module's rayCast could report lies between a point and a light's
 // square, answered from the frame's ray scene without casting a ray.
 #pragma once

@@ -134,11 +134,12 @@ Rendered render(const BlockerCase &c, const char *samplingType, bool adaptive,
   host::cli::CommandScene loaded(path, UMBRAFOLD_DEFAULT_MODULE);
   if (written)
     std::filesystem::remove(*written);
+  if (pyramids != Pyramids::all)
+    loaded.host().services().disable(UMBRAFOLD_SHADOWPYRAMID2_GLOBAL);
   if (pyramids == Pyramids::none)
     loaded.host().services().disable(UMBRAFOLD_SHADOWPYRAMID_GLOBAL);
-  // A host of before the block questions: the first entry only.
-  static UmbrafoldShadowPyramid spotsOnly{host::hostShadowPyramidMayBlock,
-                                          nullptr};
+  // A host of before the block questions: its shorter table alone.
+  static UmbrafoldShadowPyramidV1 spotsOnly{host::hostShadowPyramidMayBlock};
   if (pyramids == Pyramids::spotsOnly)
     loaded.host().services().offer(UMBRAFOLD_SHADOWPYRAMID_GLOBAL, &spotsOnly);
   // Activates the filter anew, so that it sees the services as set.
