@@ -1,6 +1,7 @@
 #include "host/io/whole_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ FileIdentity identityOf(const struct stat &info) {
           int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
 }
 
+// Adds got bytes of chunk, keeping within maxBytes.
+void append(std::vector<uint8_t> &bytes, const uint8_t *chunk, ssize_t got,
+            std::size_t maxBytes) {
+  if (bytes.size() + std::size_t(got) > maxBytes)
+    throw WholeFileError(WholeFileError::Kind::TooLarge, "");
+  bytes.insert(bytes.end(), chunk, chunk + got);
+}
+
 // Reads fd to its end into bytes, keeping within maxBytes.
 void readAll(int fd, std::size_t maxBytes, std::vector<uint8_t> &bytes) {
   using Kind = WholeFileError::Kind;
@@ -54,9 +63,37 @@ void readAll(int fd, std::size_t maxBytes, std::vector<uint8_t> &bytes) {
       throw WholeFileError(Kind::CannotRead, std::strerror(errno));
     if (got == 0)
       return;
-    if (bytes.size() + std::size_t(got) > maxBytes)
-      throw WholeFileError(Kind::TooLarge, "");
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    append(bytes, chunk, got, maxBytes);
+  }
+}
+
+// Reads a named pipe, opened without waiting, to its end: as a person
+// expects, the read waits for the program that writes it, however early or
+// late that comes. poll waits for bytes, or for the end: a hang-up, which a
+// reader that opened without waiting is told of only once a writer has
+// come and gone. (Opening the pipe again to wait would wait for ever for a
+// writer that had already written and gone.)
+void readPipe(int fd, std::size_t maxBytes, std::vector<uint8_t> &bytes) {
+  using Kind = WholeFileError::Kind;
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      throw WholeFileError(Kind::CannotRead, std::strerror(errno));
+    }
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+      continue;
+    if (got < 0)
+      throw WholeFileError(Kind::CannotRead, std::strerror(errno));
+    if (got == 0) {
+      if (ready.revents & (POLLHUP | POLLERR))
+        return;
+      continue;
+    }
+    append(bytes, chunk, got, maxBytes);
   }
 }
 
@@ -94,21 +131,16 @@ std::vector<uint8_t> readWholeFile(const std::filesystem::path &path,
     throw WholeFileError(Kind::TooLarge, "");
   if (identity)
     *identity = identityOf(info);
-  if (!regular) {
-    // A named pipe that was asked for is read as a person expects: the
-    // read waits for the program that writes it.
-    OpenFile blocking{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (blocking.fd < 0)
-      throw WholeFileError(Kind::CannotOpen, std::strerror(errno));
-    std::swap(file.fd, blocking.fd);
-  } else if (::fcntl(file.fd, F_SETFL, 0) != 0) {
+  if (regular && ::fcntl(file.fd, F_SETFL, 0) != 0)
     throw WholeFileError(Kind::CannotRead, std::strerror(errno));
-  }
   std::vector<uint8_t> bytes;
   try {
-    if (regular)
+    if (regular) {
       bytes.reserve(std::size_t(info.st_size));
-    readAll(file.fd, maxBytes, bytes);
+      readAll(file.fd, maxBytes, bytes);
+    } else {
+      readPipe(file.fd, maxBytes, bytes);
+    }
   } catch (const std::bad_alloc &) {
     throw WholeFileError(Kind::CannotRead, "not enough memory to hold it");
   }
