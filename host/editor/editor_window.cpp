@@ -27,10 +27,10 @@ constexpr ImGuiWindowFlags kPaneFlags =
     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground;
 // The window is drawn (in software) at most this often: at once after the
-// user's input, and while only the render moves, twice a second: the tiles
-// come into view as they land, and the cores stay the render's.
+// user's input, and while only the render moves, seldom enough to leave
+// the cores to it.
 constexpr Uint32 kInputFrameMilliseconds = 16;
-constexpr Uint32 kQuietFrameMilliseconds = 500;
+constexpr Uint32 kQuietFrameMilliseconds = 250;
 
 const char *stageText(RenderStage stage) {
   switch (stage) {
