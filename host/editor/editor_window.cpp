@@ -30,7 +30,7 @@ constexpr ImGuiWindowFlags kPaneFlags =
 // user's input, and while only the render moves, seldom enough to leave
 // the cores to it.
 constexpr Uint32 kInputFrameMilliseconds = 16;
-constexpr Uint32 kQuietFrameMilliseconds = 250;
+constexpr Uint32 kQuietFrameMilliseconds = 500;
 
 const char *stageText(RenderStage stage) {
   switch (stage) {

@@ -300,6 +300,13 @@ void ProgressiveRender::renderJob(uint64_t generation,
         status_.haveFigures = true;
       }
     }
+    {
+      // The frame is complete: a look at the scene from now on (a save)
+      // has no render of it to stop, however long this thread takes to
+      // get back to waiting.
+      std::lock_guard jobs(jobLock_);
+      running_ = false;
+    }
     setStage(RenderStage::Done);
   } catch (const RenderStopped &) {
     // A change stopped it; the next start shows the changed scene.

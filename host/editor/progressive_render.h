@@ -121,7 +121,7 @@ private:
   std::atomic<uint64_t> requested_{1};
   uint64_t started_ = 0;
   int holds_ = 0;
-  bool running_ = false; // a job has started and not yet ended
+  bool running_ = false; // a job has started and its frame is not complete
   bool quit_ = false;
   std::atomic<bool> stop_{false};
   std::chrono::steady_clock::time_point changed_ =

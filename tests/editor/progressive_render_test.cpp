@@ -98,5 +98,21 @@ TEST(ProgressiveRender, ConcurrentChangesMidFrameLeaveAFreshRendersPicture) {
         << targets[i].name;
 }
 
+// The render's thread lingers after each stage's news, as on a busy machine
+// it may: a look at the scene (a save) as soon as the frame is done finds
+// it done all the same, and neither stops nor starts it again.
+TEST(ProgressiveRender, ALookAtAFinishedFrameKeepsIt) {
+  EditDocument document(std::nullopt, UMBRAFOLD_DEFAULT_MODULE);
+  shrink(document);
+  ProgressiveRender render(document, 2, {}, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  ASSERT_EQ(waitForFullFrame(render).stage, RenderStage::Done);
+  const ScreenPicture done = picture(render);
+  { ProgressiveRender::Hold look(render, ProgressiveRender::Purpose::Look); }
+  EXPECT_EQ(render.status().stage, RenderStage::Done);
+  EXPECT_EQ(picture(render).version, done.version);
+}
+
 } // namespace
 } // namespace umbrafold::host::editor
