@@ -73,7 +73,7 @@ struct SampleContext {
   const StInfo *record;
   void *traceSlot;
   const Vec3 &position;
-  const Vec3 &normal;
+  SpotNormal normal;
 };
 
 // One shadow ray towards a point of the light square.
@@ -283,6 +283,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   // distance does not weaken the shadow), to their occlusion test.
   const UmbrafoldRayBatch *batches = probes ? nullptr : c.rayBatch;
   const bool blockedOnly = !sq.decays;
+  const Vec3 normal = c.normal.unit();
 
   Vec3 sum;
   RayBatch batch;
@@ -300,12 +301,12 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       batches->occluded(filled, origin, 0, dirs, limits, blocked);
       for (int k = 0; k < filled; ++k)
         if (blocked[k])
-          sq.addBlocked(batch.rays[k], 0.0, kWhite, c.normal, sum);
+          sq.addBlocked(batch.rays[k], 0.0, kWhite, normal, sum);
     } else {
       double hits[kRayBatch];
       batches->cast(filled, origin, 0, dirs, hits);
       for (int k = 0; k < filled; ++k)
-        sq.add(batch.rays[k], hits[k], kWhite, c.normal, sum);
+        sq.add(batch.rays[k], hits[k], kWhite, normal, sum);
     }
   };
   auto trace = [&] {
@@ -331,7 +332,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
         ray.direction.store(dir);
         hit = c.rayCast(pos, dir);
       }
-      sq.add(ray, hit, opacity, c.normal, sum);
+      sq.add(ray, hit, opacity, normal, sum);
     }
     filled = 0;
   };
@@ -364,7 +365,7 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
                                    LWRayCastFunc *rayCast,
                                    LWRayShadeFunc *rayShade, LWItemID object,
                                    int px, int py, const Vec3 &position,
-                                   const Vec3 &normal, double strength,
+                                   SpotNormal normal, double strength,
                                    const Vec3 &tint, void *traceSlot,
                                    const StInfo *record) {
   const HostServices &host = hostServices();
