@@ -46,10 +46,11 @@ double spotFog(const HostServices &host, LWItemID object, const Vec3 &position,
   return fogAmount(*fog, distance, time) * host.objectInfo->fog(object, time);
 }
 
-// The light's settings when it casts area shadows on the object, else null.
-const LightSettings *areaShadowSettings(const HostServices &host,
-                                        RenderFilter &filter, LWItemID object,
-                                        LWItemID light) {
+// The light's settings when the host lets it cast area shadows on the
+// object (whether they are on is the entry's to say), else null.
+const LightSettings *shadowingSettings(const HostServices &host,
+                                       RenderFilter &filter, LWItemID object,
+                                       LWItemID light) {
   if (host.objectInfo->excluded(object, light))
     return nullptr;
   const int type = host.lightInfo->type(light);
@@ -57,8 +58,57 @@ const LightSettings *areaShadowSettings(const HostServices &host,
     return nullptr;
   if (host.lightInfo->shadowType(light) != LWLSHAD_OFF)
     return nullptr;
-  const LightSettings &settings = findLightSettings(*filter.lights, light);
-  return settings.areaShadow ? &settings : nullptr;
+  return &findLightSettings(*filter.lights, light);
+}
+
+// The light's settings when it casts area shadows on the object, else null.
+const LightSettings *areaShadowSettings(const HostServices &host,
+                                        RenderFilter &filter, LWItemID object,
+                                        LWItemID light) {
+  const LightSettings *settings =
+      shadowingSettings(host, filter, object, light);
+  return settings && settings->areaShadow ? settings : nullptr;
+}
+
+// What one pass of the Render filter over a frame asks about an object at
+// every pixel: whether it receives shadows and, once a pixel needs them,
+// the lights that cast area shadows on it, in the scene's order, with
+// their entries (read through, so a change of an entry's values is seen).
+// With adaptive sampling each thread keeps this for the object last asked
+// about while the items and the record stay as they were, as the lit
+// blocks' answers do: the scene holds still while a frame renders.
+struct ObjectLights {
+  static constexpr int kMaxLights = 16;
+  uint64_t items = 0, record = 0;
+  const RenderFilter *filter = nullptr;
+  const LightSettingsList *list = nullptr;
+  LWItemID object = LWITEM_NULL;
+  bool receives = false;
+  // -1 until a pixel needs them; -2 when there are more than kMaxLights
+  // (each pixel then asks the host itself).
+  int count = -1;
+  struct Light {
+    LWItemID id;
+    const LightSettings *settings;
+  } lights[kMaxLights];
+};
+
+// The calling thread's ObjectLights for the object in this pass.
+ObjectLights &objectLights(const HostServices &host, const RenderFilter &filter,
+                           LWItemID object) {
+  thread_local ObjectLights kept;
+  const uint64_t items = itemParamGeneration(), record = recordGeneration();
+  if (kept.items != items || kept.record != record || kept.filter != &filter ||
+      kept.list != filter.lights.get() || kept.object != object) {
+    kept.items = items;
+    kept.record = record;
+    kept.filter = &filter;
+    kept.list = filter.lights.get();
+    kept.object = object;
+    kept.receives = host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE;
+    kept.count = -1;
+  }
+  return kept;
 }
 
 struct SampleContext {
@@ -372,7 +422,10 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
   if (!host.itemInfo || !host.lightInfo || !host.objectInfo ||
       !host.sceneInfo || !rayCast)
     return kWhite;
-  if (!(host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE))
+  ObjectLights *kept =
+      filter.adaptive && record ? &objectLights(host, filter, object) : nullptr;
+  if (kept ? !kept->receives
+           : !(host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE))
     return kWhite;
   const double time = currentRenderTime();
   const double fog = spotFog(host, object, position, time);
@@ -384,15 +437,37 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
     const SampleContext context{level,         rayCast,  rayShade,
                                 host.rayBatch, pyramid,  record,
                                 traceSlot,     position, normal};
-    for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
-         light != LWITEM_NULL; light = host.itemInfo->next(light)) {
-      const LightSettings *settings =
-          areaShadowSettings(host, filter, object, light);
-      if (!settings)
-        continue;
-      Vec3 sum = lightShadow(host, *settings, light, context, tint,
-                             filter.rtype, px, py, time);
+    auto shade = [&](LWItemID light, const LightSettings &settings) {
+      Vec3 sum = lightShadow(host, settings, light, context, tint, filter.rtype,
+                             px, py, time);
       product.mulComponents((kWhite - sum * strength).clampComponents(0, 1));
+    };
+    if (kept && kept->count == -1) {
+      int count = 0;
+      for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
+           light != LWITEM_NULL && count >= 0;
+           light = host.itemInfo->next(light)) {
+        const LightSettings *settings =
+            shadowingSettings(host, filter, object, light);
+        if (!settings)
+          continue;
+        if (count == ObjectLights::kMaxLights)
+          count = -2;
+        else
+          kept->lights[count++] = {light, settings};
+      }
+      kept->count = count;
+    }
+    if (kept && kept->count >= 0) {
+      for (int i = 0; i < kept->count; ++i)
+        if (kept->lights[i].settings->areaShadow)
+          shade(kept->lights[i].id, *kept->lights[i].settings);
+    } else {
+      for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
+           light != LWITEM_NULL; light = host.itemInfo->next(light))
+        if (const LightSettings *settings =
+                areaShadowSettings(host, filter, object, light))
+          shade(light, *settings);
     }
   }
 
