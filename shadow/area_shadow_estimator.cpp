@@ -139,9 +139,20 @@ constexpr int kRayBatch = 64;
 
 // A batch's rays, left unset when made: each is written before it is read,
 // and zeroing all of them for every light at every pixel would be wasted.
-union RayBatch {
+// Held as the host's ray batches take them: directions, and distances that
+// are the occlusion test's limits.
+struct RayBatch {
   RayBatch() {}
-  SampleRay rays[kRayBatch];
+  double directions[kRayBatch][3];
+  double distances[kRayBatch];
+
+  void set(int k, const SampleRay &ray) {
+    ray.direction.store(directions[k]);
+    distances[k] = ray.sampleDistance;
+  }
+  SampleRay operator[](int k) const {
+    return {Vec3::from(directions[k]), distances[k]};
+  }
 };
 
 // Where the light square of one light lies seen from a spot.
@@ -339,24 +350,19 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   RayBatch batch;
   int filled = 0;
   auto traceTogether = [&](const LWDVector &pos) {
-    double dirs[kRayBatch][3];
-    for (int k = 0; k < filled; ++k)
-      batch.rays[k].direction.store(dirs[k]);
     const LWDVector *origin = &pos;
     if (blockedOnly) {
-      double limits[kRayBatch];
       int blocked[kRayBatch];
-      for (int k = 0; k < filled; ++k)
-        limits[k] = batch.rays[k].sampleDistance;
-      batches->occluded(filled, origin, 0, dirs, limits, blocked);
+      batches->occluded(filled, origin, 0, batch.directions, batch.distances,
+                        blocked);
       for (int k = 0; k < filled; ++k)
         if (blocked[k])
-          sq.addBlocked(batch.rays[k], 0.0, kWhite, normal, sum);
+          sq.addBlocked(batch[k], 0.0, kWhite, normal, sum);
     } else {
       double hits[kRayBatch];
-      batches->cast(filled, origin, 0, dirs, hits);
+      batches->cast(filled, origin, 0, batch.directions, hits);
       for (int k = 0; k < filled; ++k)
-        sq.add(batch.rays[k], hits[k], kWhite, normal, sum);
+        sq.add(batch[k], hits[k], kWhite, normal, sum);
     }
   };
   auto trace = [&] {
@@ -369,7 +375,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       return;
     }
     for (int k = 0; k < filled; ++k) {
-      const SampleRay &ray = batch.rays[k];
+      const SampleRay ray = batch[k];
       double hit;
       Vec3 opacity = kWhite;
       if (probes) {
@@ -378,9 +384,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
             hit, c.traceSlot);
         opacity = kWhite - transmission;
       } else {
-        double dir[3];
-        ray.direction.store(dir);
-        hit = c.rayCast(pos, dir);
+        hit = c.rayCast(pos, batch.directions[k]);
       }
       sq.add(ray, hit, opacity, normal, sum);
     }
@@ -400,7 +404,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       }
       const double a = 2.0 * (j + d2) / n - 1.0;
       const double b = 2.0 * (i + d1) / n - 1.0;
-      batch.rays[filled++] = sq.ray(c.position, a, b);
+      batch.set(filled++, sq.ray(c.position, a, b));
       if (filled == batchSize)
         trace();
     }
