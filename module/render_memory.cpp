@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "module/host_services.h"
+#include "module/thread_instance.h"
 
 namespace umbrafold {
 
@@ -209,7 +210,7 @@ StInfo *getStInfo(bool create) {
     KeptChunk chunk;
     uint64_t changes = 0;
   };
-  thread_local Kept kept;
+  Kept &kept = threadInstance<Kept>();
   const uint64_t generation = poolGeneration(host);
   const uint64_t changes = stInfoChanges.load(std::memory_order_acquire);
   if (changes % 2 == 0 && kept.changes == changes)
@@ -276,7 +277,7 @@ bool formatThreadChunkName(char *buf, const char *baseName, uint32_t threadId) {
 // it.
 struct ThreadChunk {
   const char *base = nullptr;
-  char name[kMaxChunkName];
+  char name[kMaxChunkName] = {};
   KeptChunk kept;
 };
 
@@ -288,7 +289,7 @@ ThreadChunk *threadChunkEntry(const char *baseName) {
     ThreadChunk entries[kCached];
     size_t next = 0;
   };
-  thread_local Entries t;
+  Entries &t = threadInstance<Entries>();
   for (ThreadChunk &e : t.entries)
     if (e.base == baseName)
       return &e;

@@ -6,6 +6,7 @@
 
 #include "module/host_services.h"
 #include "module/render_memory.h"
+#include "module/thread_instance.h"
 #include "render/render_filter.h"
 #include "shadow/item_param_cache.h"
 #include "shadow/jitter.h"
@@ -88,15 +89,15 @@ struct ObjectLights {
   // (each pixel then asks the host itself).
   int count = -1;
   struct Light {
-    LWItemID id;
-    const LightSettings *settings;
-  } lights[kMaxLights];
+    LWItemID id = LWITEM_NULL;
+    const LightSettings *settings = nullptr;
+  } lights[kMaxLights] = {};
 };
 
 // The calling thread's ObjectLights for the object in this pass.
 ObjectLights &objectLights(const HostServices &host, const RenderFilter &filter,
                            LWItemID object) {
-  thread_local ObjectLights kept;
+  ObjectLights &kept = threadInstance<ObjectLights>();
   const uint64_t items = itemParamGeneration(), record = recordGeneration();
   if (kept.items != items || kept.record != record || kept.filter != &filter ||
       kept.list != filter.lights.get() || kept.object != object) {
