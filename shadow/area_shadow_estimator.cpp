@@ -77,12 +77,14 @@ const LightSettings *areaShadowSettings(const HostServices &host,
 // their entries (read through, so a change of an entry's values is seen).
 // With adaptive sampling each thread keeps this for the object last asked
 // about while the items and the record stay as they were, as the lit
-// blocks' answers do: the scene holds still while a frame renders.
+// blocks' answers do (the scene holds still while a frame renders), and
+// while the filter's list of entries keeps every entry it had.
 struct ObjectLights {
   static constexpr int kMaxLights = 16;
   uint64_t items = 0, record = 0;
   const RenderFilter *filter = nullptr;
   const LightSettingsList *list = nullptr;
+  uint64_t listVersion = 0;
   LWItemID object = LWITEM_NULL;
   bool receives = false;
   // -1 until a pixel needs them; -2 when there are more than kMaxLights
@@ -99,12 +101,16 @@ ObjectLights &objectLights(const HostServices &host, const RenderFilter &filter,
                            LWItemID object) {
   ObjectLights &kept = threadInstance<ObjectLights>();
   const uint64_t items = itemParamGeneration(), record = recordGeneration();
+  const LightSettingsList *list = filter.lights.get();
+  const uint64_t listVersion = list->version();
   if (kept.items != items || kept.record != record || kept.filter != &filter ||
-      kept.list != filter.lights.get() || kept.object != object) {
+      kept.list != list || kept.listVersion != listVersion ||
+      kept.object != object) {
     kept.items = items;
     kept.record = record;
     kept.filter = &filter;
-    kept.list = filter.lights.get();
+    kept.list = list;
+    kept.listVersion = listVersion;
     kept.object = object;
     kept.receives = host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE;
     kept.count = -1;
