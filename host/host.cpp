@@ -44,6 +44,8 @@ void Host::offerServices() {
   services_.offer(LWOBJECTINFO_GLOBAL, &t.objectInfo);
   services_.offer(LWFOGINFO_GLOBAL, &t.fogInfo);
   services_.offer(LWGLOBALPOOL_RENDER_GLOBAL, &t.renderMemory);
+  services_.offer(UMBRAFOLD_RENDERMEMORYGENERATION_GLOBAL,
+                  &renderMemoryGenerationService());
   services_.offer(LWIMAGELIST_GLOBAL, &t.imageList);
   services_.offer(LWSURFACEFUNCS_GLOBAL, &t.surfaceFuncs);
   services_.offer(LWOBJECTFUNCS_GLOBAL, &t.objectFuncs);

@@ -31,6 +31,9 @@ void acquireHostServices(GlobalFunc *global) {
   s.backdropInfo = static_cast<LWBackdropInfo *>(get(LWBACKDROPINFO_GLOBAL));
   s.fogInfo = static_cast<LWFogInfo *>(get(LWFOGINFO_GLOBAL));
   s.interfaceInfo = static_cast<LWInterfaceInfo *>(get(LWINTERFACEINFO_GLOBAL));
+  s.renderMemoryGeneration =
+      static_cast<const UmbrafoldRenderMemoryGeneration *>(
+          get(UMBRAFOLD_RENDERMEMORYGENERATION_GLOBAL));
   s.rayBatch =
       static_cast<const UmbrafoldRayBatch *>(get(UMBRAFOLD_RAYBATCH_GLOBAL));
   // A host of the first version hands out mayBlock alone: that table is

@@ -5,6 +5,7 @@
 #include "hostapi/module.h"
 #include "hostapi/panels.h"
 #include "hostapi/ray_batch.h"
+#include "hostapi/render_memory_generation.h"
 #include "hostapi/services.h"
 #include "hostapi/shadow_pyramid.h"
 
@@ -19,6 +20,9 @@ struct HostServices {
   LWSceneInfo *sceneInfo = nullptr;
   LWCameraInfo *cameraInfo = nullptr;
   LWGlobalPool *renderMemory = nullptr;
+  // Optional: when the pool's chunks may have changed, null when the host
+  // does not say (its chunks are then asked for by name every time).
+  const UmbrafoldRenderMemoryGeneration *renderMemoryGeneration = nullptr;
   LWImageList *imageList = nullptr;
   LWSurfaceFuncs *surfaceFuncs = nullptr;
   LWObjectFuncs *objectFuncs = nullptr;
@@ -37,7 +41,8 @@ struct HostServices {
 HostServices &hostServices();
 
 // Stores global and asks it for the twelve services, each with use flag 0,
-// then for the optional ray batches and shadow pyramids.
+// then for the optional pool generation, ray batches and shadow
+// pyramids.
 void acquireHostServices(GlobalFunc *global);
 
 // The render time of the frame being rendered, in seconds. Written by every

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "module/host_services.h"
+#include "module/thread_instance.h"
 
 namespace umbrafold {
 
@@ -29,6 +30,24 @@ std::atomic<uint64_t> stInfoChanges{0};
 
 // Longest chunk name, terminator included.
 constexpr size_t kMaxChunkName = 512;
+
+// The pool's generation as the host tells it; 0 when it does not.
+uint64_t poolGeneration(const HostServices &host) {
+  const UmbrafoldRenderMemoryGeneration *g = host.renderMemoryGeneration;
+  return g && g->generation ? g->generation() : 0;
+}
+
+// A chunk the calling thread found, kept while the pool it came from
+// answers the generation it answered before the chunk was asked for.
+struct KeptChunk {
+  const LWGlobalPool *pool = nullptr;
+  uint64_t generation = 0; // 0: nothing kept
+  void *chunk = nullptr;
+
+  void *find(const LWGlobalPool *p, uint64_t g) const {
+    return g != 0 && g == generation && p == pool ? chunk : nullptr;
+  }
+};
 
 bool isAligned(const void *p, size_t alignment) {
   return reinterpret_cast<uintptr_t>(p) % alignment == 0;
@@ -156,6 +175,24 @@ void *findWithoutLock(const LWGlobalPool &pool) {
                                                                  : nullptr;
 }
 
+// The record as getStInfo finds or makes it, asking the pool by name.
+StInfo *lookUpStInfo(const LWGlobalPool &pool, bool create,
+                     const LWSceneInfo *scene) {
+  if (void *found = findWithoutLock(pool))
+    return static_cast<StInfo *>(found);
+  {
+    std::shared_lock lock(stInfoLock);
+    if (void *found = pool.find(kStInfoChunk))
+      return static_cast<StInfo *>(found);
+  }
+  if (!create || !scene)
+    return nullptr;
+  StInfoChange change;
+  if (void *found = pool.find(kStInfoChunk)) // made in the meantime
+    return static_cast<StInfo *>(found);
+  return createStInfo(pool, *scene);
+}
+
 } // namespace
 
 uint64_t recordGeneration() {
@@ -163,23 +200,26 @@ uint64_t recordGeneration() {
 }
 
 StInfo *getStInfo(bool create) {
-  const LWGlobalPool *pool = hostServices().renderMemory;
+  const HostServices &host = hostServices();
+  const LWGlobalPool *pool = host.renderMemory;
   if (!pool || !pool->find)
     return nullptr;
-  if (void *found = findWithoutLock(*pool))
-    return static_cast<StInfo *>(found);
-  {
-    std::shared_lock lock(stInfoLock);
-    if (void *found = pool->find(kStInfoChunk))
+  // Asked for at every pixel: each thread keeps the record it found while
+  // neither the pool nor the record changed.
+  struct Kept {
+    KeptChunk chunk;
+    uint64_t changes = 0;
+  };
+  Kept &kept = threadInstance<Kept>();
+  const uint64_t generation = poolGeneration(host);
+  const uint64_t changes = stInfoChanges.load(std::memory_order_acquire);
+  if (changes % 2 == 0 && kept.changes == changes)
+    if (void *found = kept.chunk.find(pool, generation))
       return static_cast<StInfo *>(found);
-  }
-  const LWSceneInfo *scene = hostServices().sceneInfo;
-  if (!create || !scene)
-    return nullptr;
-  StInfoChange change;
-  if (void *found = pool->find(kStInfoChunk)) // made in the meantime
-    return static_cast<StInfo *>(found);
-  return createStInfo(*pool, *scene);
+  StInfo *found = lookUpStInfo(*pool, create, host.sceneInfo);
+  if (found && changes % 2 == 0)
+    kept = {{pool, generation, found}, changes};
+  return found;
 }
 
 void clearStInfo() {
@@ -231,27 +271,36 @@ bool formatThreadChunkName(char *buf, const char *baseName, uint32_t threadId) {
   return true;
 }
 
-// The thread's chunk name for a base name, made once per thread and base
-// name: callers pass the same few constants for every pixel, so a constant's
-// address stands for its text. Null when the name does not fit.
-const char *cachedThreadChunkName(const char *baseName) {
-  struct Named {
-    const char *base = nullptr;
-    char name[kMaxChunkName];
-  };
+// The thread's chunk for a base name: its name, made once per thread and
+// base name (callers pass the same few constants for every pixel, so a
+// constant's address stands for its text), and the chunk last found under
+// it.
+struct ThreadChunk {
+  const char *base = nullptr;
+  char name[kMaxChunkName] = {};
+  KeptChunk kept;
+};
+
+// The calling thread's entry for a base name; null when the name does not
+// fit.
+ThreadChunk *threadChunkEntry(const char *baseName) {
   constexpr size_t kCached = 4;
-  thread_local Named names[kCached];
-  thread_local size_t next = 0;
-  for (Named &n : names)
-    if (n.base == baseName)
-      return n.name;
-  Named &n = names[next];
-  next = (next + 1) % kCached;
-  n.base = nullptr;
-  if (!formatThreadChunkName(n.name, baseName, currentThreadId()))
+  struct Entries {
+    ThreadChunk entries[kCached];
+    size_t next = 0;
+  };
+  Entries &t = threadInstance<Entries>();
+  for (ThreadChunk &e : t.entries)
+    if (e.base == baseName)
+      return &e;
+  ThreadChunk &e = t.entries[t.next];
+  t.next = (t.next + 1) % kCached;
+  e.base = nullptr;
+  e.kept = {};
+  if (!formatThreadChunkName(e.name, baseName, currentThreadId()))
     return nullptr;
-  n.base = baseName;
-  return n.name;
+  e.base = baseName;
+  return &e;
 }
 
 } // namespace
@@ -264,17 +313,24 @@ std::string threadChunkName(const char *baseName, uint32_t threadId) {
 }
 
 void *threadChunk(const char *baseName, int size) {
-  const LWGlobalPool *pool = hostServices().renderMemory;
+  const HostServices &host = hostServices();
+  const LWGlobalPool *pool = host.renderMemory;
   if (!pool || !pool->find || !baseName || size <= 0)
     return nullptr;
-  const char *name = cachedThreadChunkName(baseName);
-  if (!name)
+  const uint64_t generation = poolGeneration(host);
+  ThreadChunk *entry = threadChunkEntry(baseName);
+  if (!entry)
     return nullptr;
-  if (void *found = pool->find(name))
-    return found;
-  void *chunk = pool->create ? pool->create(name, size) : nullptr;
+  if (void *kept = entry->kept.find(pool, generation))
+    return kept;
+  void *chunk = pool->find(entry->name);
+  if (!chunk && pool->create) {
+    chunk = pool->create(entry->name, size);
+    if (chunk)
+      std::memset(chunk, 0, size_t(size));
+  }
   if (chunk)
-    std::memset(chunk, 0, size_t(size));
+    entry->kept = {pool, generation, chunk};
   return chunk;
 }
 

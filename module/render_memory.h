@@ -68,6 +68,8 @@ struct StInfo {
 // create true a missing record is made with the scene's frame size. Null also
 // when the pool or scene service is missing, the frame size is unusable, or a
 // chunk cannot be made; a record is only ever found complete.
+// Where the host tells its pool's generation, each thread keeps the record
+// it found while that and recordGeneration() hold.
 StInfo *getStInfo(bool create);
 
 // A value that changes whenever the record is made or cleared (and never
@@ -92,7 +94,8 @@ void unpublishRenderFilter(RenderFilter *filter);
 // zero-filled with size bytes on first use. Null without the pool service,
 // when the name is too long (512 bytes with its terminator) or the chunk
 // cannot be made. baseName is a constant of the module: its name is made
-// once per thread and known by the constant's address.
+// once per thread and known by the constant's address, and where the host
+// tells its pool's generation the chunk found is kept while that holds.
 void *threadChunk(const char *baseName, int size);
 
 // The operating system's ID of the calling thread.

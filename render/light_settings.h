@@ -41,6 +41,10 @@ public:
   LightSettings &at(size_t i) { return *entries_[i]; }
   const LightSettings &at(size_t i) const { return *entries_[i]; }
 
+  // Changes (to a value never seen before, by any list) whenever entries
+  // are added or removed: a found entry stays valid while it holds.
+  uint64_t version() const { return version_.load(std::memory_order_acquire); }
+
   void append(const LightSettings &entry);
   void clear();
   // Deletes unmarked entries, keeping the order of the rest.

@@ -50,11 +50,10 @@ void renderFilterProcess(LWInstance inst, const LWPixelAccess *pa) {
   float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   if (traceSlot && recordShowsPixel(*st, p.index, *pa)) {
     const Vec3 position = st->buff2[p.index];
-    const Vec3 normal = normalized(st->buff3[p.index]);
     Vec3 light = AreaShadowEstimator::estimate(
         0, filter, pa->rayCast, pa->rayShade, st->buff1[p.index], p.x, p.y,
-        position, normal, st->buff4[p.index], toVec3(st->buff5[p.index]),
-        traceSlot, st);
+        position, SpotNormal(st->buff3[p.index], true), st->buff4[p.index],
+        toVec3(st->buff5[p.index]), traceSlot, st);
     light.mulComponents(toVec3(st->buff8[p.index]));
     pa->getVal(LWBUF_RED, 4, q);
     if (filter.sh_only)

@@ -6,6 +6,7 @@
 
 #include "module/host_services.h"
 #include "module/render_memory.h"
+#include "module/thread_instance.h"
 #include "render/render_filter.h"
 #include "shadow/item_param_cache.h"
 #include "shadow/jitter.h"
@@ -46,10 +47,11 @@ double spotFog(const HostServices &host, LWItemID object, const Vec3 &position,
   return fogAmount(*fog, distance, time) * host.objectInfo->fog(object, time);
 }
 
-// The light's settings when it casts area shadows on the object, else null.
-const LightSettings *areaShadowSettings(const HostServices &host,
-                                        RenderFilter &filter, LWItemID object,
-                                        LWItemID light) {
+// The light's settings when the host lets it cast area shadows on the
+// object (whether they are on is the entry's to say), else null.
+const LightSettings *shadowingSettings(const HostServices &host,
+                                       RenderFilter &filter, LWItemID object,
+                                       LWItemID light) {
   if (host.objectInfo->excluded(object, light))
     return nullptr;
   const int type = host.lightInfo->type(light);
@@ -57,8 +59,63 @@ const LightSettings *areaShadowSettings(const HostServices &host,
     return nullptr;
   if (host.lightInfo->shadowType(light) != LWLSHAD_OFF)
     return nullptr;
-  const LightSettings &settings = findLightSettings(*filter.lights, light);
-  return settings.areaShadow ? &settings : nullptr;
+  return &findLightSettings(*filter.lights, light);
+}
+
+// The light's settings when it casts area shadows on the object, else null.
+const LightSettings *areaShadowSettings(const HostServices &host,
+                                        RenderFilter &filter, LWItemID object,
+                                        LWItemID light) {
+  const LightSettings *settings =
+      shadowingSettings(host, filter, object, light);
+  return settings && settings->areaShadow ? settings : nullptr;
+}
+
+// What one pass of the Render filter over a frame asks about an object at
+// every pixel: whether it receives shadows and, once a pixel needs them,
+// the lights that cast area shadows on it, in the scene's order, with
+// their entries (read through, so a change of an entry's values is seen).
+// With adaptive sampling each thread keeps this for the object last asked
+// about while the items and the record stay as they were, as the lit
+// blocks' answers do (the scene holds still while a frame renders), and
+// while the filter's list of entries keeps every entry it had.
+struct ObjectLights {
+  static constexpr int kMaxLights = 16;
+  uint64_t items = 0, record = 0;
+  const RenderFilter *filter = nullptr;
+  const LightSettingsList *list = nullptr;
+  uint64_t listVersion = 0;
+  LWItemID object = LWITEM_NULL;
+  bool receives = false;
+  // -1 until a pixel needs them; -2 when there are more than kMaxLights
+  // (each pixel then asks the host itself).
+  int count = -1;
+  struct Light {
+    LWItemID id = LWITEM_NULL;
+    const LightSettings *settings = nullptr;
+  } lights[kMaxLights] = {};
+};
+
+// The calling thread's ObjectLights for the object in this pass.
+ObjectLights &objectLights(const HostServices &host, const RenderFilter &filter,
+                           LWItemID object) {
+  ObjectLights &kept = threadInstance<ObjectLights>();
+  const uint64_t items = itemParamGeneration(), record = recordGeneration();
+  const LightSettingsList *list = filter.lights.get();
+  const uint64_t listVersion = list->version();
+  if (kept.items != items || kept.record != record || kept.filter != &filter ||
+      kept.list != list || kept.listVersion != listVersion ||
+      kept.object != object) {
+    kept.items = items;
+    kept.record = record;
+    kept.filter = &filter;
+    kept.list = list;
+    kept.listVersion = listVersion;
+    kept.object = object;
+    kept.receives = host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE;
+    kept.count = -1;
+  }
+  return kept;
 }
 
 struct SampleContext {
@@ -73,7 +130,7 @@ struct SampleContext {
   const StInfo *record;
   void *traceSlot;
   const Vec3 &position;
-  const Vec3 &normal;
+  SpotNormal normal;
 };
 
 // One shadow ray towards a point of the light square.
@@ -89,9 +146,20 @@ constexpr int kRayBatch = 64;
 
 // A batch's rays, left unset when made: each is written before it is read,
 // and zeroing all of them for every light at every pixel would be wasted.
-union RayBatch {
+// Held as the host's ray batches take them: directions, and distances that
+// are the occlusion test's limits.
+struct RayBatch {
   RayBatch() {}
-  SampleRay rays[kRayBatch];
+  double directions[kRayBatch][3];
+  double distances[kRayBatch];
+
+  void set(int k, const SampleRay &ray) {
+    ray.direction.store(directions[k]);
+    distances[k] = ray.sampleDistance;
+  }
+  SampleRay operator[](int k) const {
+    return {Vec3::from(directions[k]), distances[k]};
+  }
 };
 
 // Where the light square of one light lies seen from a spot.
@@ -283,29 +351,25 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   // distance does not weaken the shadow), to their occlusion test.
   const UmbrafoldRayBatch *batches = probes ? nullptr : c.rayBatch;
   const bool blockedOnly = !sq.decays;
+  const Vec3 normal = c.normal.unit();
 
   Vec3 sum;
   RayBatch batch;
   int filled = 0;
   auto traceTogether = [&](const LWDVector &pos) {
-    double dirs[kRayBatch][3];
-    for (int k = 0; k < filled; ++k)
-      batch.rays[k].direction.store(dirs[k]);
     const LWDVector *origin = &pos;
     if (blockedOnly) {
-      double limits[kRayBatch];
       int blocked[kRayBatch];
-      for (int k = 0; k < filled; ++k)
-        limits[k] = batch.rays[k].sampleDistance;
-      batches->occluded(filled, origin, 0, dirs, limits, blocked);
+      batches->occluded(filled, origin, 0, batch.directions, batch.distances,
+                        blocked);
       for (int k = 0; k < filled; ++k)
         if (blocked[k])
-          sq.addBlocked(batch.rays[k], 0.0, kWhite, c.normal, sum);
+          sq.addBlocked(batch[k], 0.0, kWhite, normal, sum);
     } else {
       double hits[kRayBatch];
-      batches->cast(filled, origin, 0, dirs, hits);
+      batches->cast(filled, origin, 0, batch.directions, hits);
       for (int k = 0; k < filled; ++k)
-        sq.add(batch.rays[k], hits[k], kWhite, c.normal, sum);
+        sq.add(batch[k], hits[k], kWhite, normal, sum);
     }
   };
   auto trace = [&] {
@@ -318,7 +382,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       return;
     }
     for (int k = 0; k < filled; ++k) {
-      const SampleRay &ray = batch.rays[k];
+      const SampleRay ray = batch[k];
       double hit;
       Vec3 opacity = kWhite;
       if (probes) {
@@ -327,11 +391,9 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
             hit, c.traceSlot);
         opacity = kWhite - transmission;
       } else {
-        double dir[3];
-        ray.direction.store(dir);
-        hit = c.rayCast(pos, dir);
+        hit = c.rayCast(pos, batch.directions[k]);
       }
-      sq.add(ray, hit, opacity, c.normal, sum);
+      sq.add(ray, hit, opacity, normal, sum);
     }
     filled = 0;
   };
@@ -349,7 +411,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
       }
       const double a = 2.0 * (j + d2) / n - 1.0;
       const double b = 2.0 * (i + d1) / n - 1.0;
-      batch.rays[filled++] = sq.ray(c.position, a, b);
+      batch.set(filled++, sq.ray(c.position, a, b));
       if (filled == batchSize)
         trace();
     }
@@ -364,14 +426,17 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
                                    LWRayCastFunc *rayCast,
                                    LWRayShadeFunc *rayShade, LWItemID object,
                                    int px, int py, const Vec3 &position,
-                                   const Vec3 &normal, double strength,
+                                   SpotNormal normal, double strength,
                                    const Vec3 &tint, void *traceSlot,
                                    const StInfo *record) {
   const HostServices &host = hostServices();
   if (!host.itemInfo || !host.lightInfo || !host.objectInfo ||
       !host.sceneInfo || !rayCast)
     return kWhite;
-  if (!(host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE))
+  ObjectLights *kept =
+      filter.adaptive && record ? &objectLights(host, filter, object) : nullptr;
+  if (kept ? !kept->receives
+           : !(host.objectInfo->shadowOpts(object) & LWOSHAD_RECEIVE))
     return kWhite;
   const double time = currentRenderTime();
   const double fog = spotFog(host, object, position, time);
@@ -383,15 +448,37 @@ Vec3 AreaShadowEstimator::estimate(int level, RenderFilter &filter,
     const SampleContext context{level,         rayCast,  rayShade,
                                 host.rayBatch, pyramid,  record,
                                 traceSlot,     position, normal};
-    for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
-         light != LWITEM_NULL; light = host.itemInfo->next(light)) {
-      const LightSettings *settings =
-          areaShadowSettings(host, filter, object, light);
-      if (!settings)
-        continue;
-      Vec3 sum = lightShadow(host, *settings, light, context, tint,
-                             filter.rtype, px, py, time);
+    auto shade = [&](LWItemID light, const LightSettings &settings) {
+      Vec3 sum = lightShadow(host, settings, light, context, tint, filter.rtype,
+                             px, py, time);
       product.mulComponents((kWhite - sum * strength).clampComponents(0, 1));
+    };
+    if (kept && kept->count == -1) {
+      int count = 0;
+      for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
+           light != LWITEM_NULL && count >= 0;
+           light = host.itemInfo->next(light)) {
+        const LightSettings *settings =
+            shadowingSettings(host, filter, object, light);
+        if (!settings)
+          continue;
+        if (count == ObjectLights::kMaxLights)
+          count = -2;
+        else
+          kept->lights[count++] = {light, settings};
+      }
+      kept->count = count;
+    }
+    if (kept && kept->count >= 0) {
+      for (int i = 0; i < kept->count; ++i)
+        if (kept->lights[i].settings->areaShadow)
+          shade(kept->lights[i].id, *kept->lights[i].settings);
+    } else {
+      for (LWItemID light = host.itemInfo->first(LWI_LIGHT, LWITEM_NULL);
+           light != LWITEM_NULL; light = host.itemInfo->next(light))
+        if (const LightSettings *settings =
+                areaShadowSettings(host, filter, object, light))
+          shade(light, *settings);
     }
   }
 

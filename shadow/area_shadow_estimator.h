@@ -10,6 +10,17 @@ namespace umbrafold {
 class RenderFilter;
 struct StInfo;
 
+// A spot's normal: unit as given, or as the shader recorded it, made unit
+// only where a shadow ray needs it (a spot that casts none never reads it).
+struct SpotNormal {
+  SpotNormal(const Vec3 &unit) : given(unit) {}
+  SpotNormal(const Vec3 &recorded, bool) : given(recorded), recorded(true) {}
+  Vec3 unit() const { return recorded ? normalized(given) : given; }
+
+  const Vec3 &given;
+  bool recorded = false;
+};
+
 struct AreaShadowEstimator {
   // A per-channel factor in [0, 1]; (1, 1, 1) means no area shadow.
   // traceSlot is the calling thread's "Mav_Umbrafold:RayShadeFlag" chunk.
@@ -18,7 +29,7 @@ struct AreaShadowEstimator {
   // about a block at a time.
   static Vec3 estimate(int level, RenderFilter &filter, LWRayCastFunc *rayCast,
                        LWRayShadeFunc *rayShade, LWItemID object, int px,
-                       int py, const Vec3 &position, const Vec3 &normal,
+                       int py, const Vec3 &position, SpotNormal normal,
                        double strength, const Vec3 &tint, void *traceSlot,
                        const StInfo *record = nullptr);
 };

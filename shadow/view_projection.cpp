@@ -1,6 +1,7 @@
 #include "shadow/view_projection.h"
 
 #include "module/host_services.h"
+#include "module/thread_instance.h"
 #include "shadow/item_param_cache.h"
 
 namespace umbrafold {
@@ -56,7 +57,7 @@ double cameraDepth(LWItemID camera, const Vec3 &point) {
     double focal = 0.0;
     ViewProjection m{};
   };
-  thread_local Projection last;
+  Projection &last = threadInstance<Projection>();
   const LWTime time = currentRenderTime();
   const uint64_t generation = itemParamGeneration();
   if (last.generation != generation || last.camera != camera ||

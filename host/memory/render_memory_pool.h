@@ -51,6 +51,12 @@ public:
   // Frees every chunk; their addresses become invalid.
   void reset();
 
+  // New at every create and reset, and unique in the process: while it
+  // holds, every find answers as it did.
+  std::uint64_t generation() const {
+    return generation_.load(std::memory_order_acquire);
+  }
+
 private:
   struct Chunk;
 

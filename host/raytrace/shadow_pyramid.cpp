@@ -138,14 +138,21 @@ std::optional<ShadowPyramid> ShadowPyramid::enclosing(
                                      : cross(axis, Vec3{0, 1, 0});
   const Vec3 u = normalized(across), v = cross(axis, u);
 
-  // The slope a corner needs seen from the apex point: its offset across
-  // the axis over its distance along it; negative when not ahead.
-  auto slope = [&](const Vec3 &d, double &su, double &sv) {
-    const double t = dot(d, axis);
+  // Widens the slopes su, sv to what the point at d from the apex point
+  // needs: its offset across the axis over its distance t along it. False
+  // when it is not ahead. A slope is divided out only where the point needs
+  // more than the slope so far (most points of a block need no more than
+  // those before them); a point the test passes over by a rounding needs no
+  // more than that rounding, far inside the body's margin.
+  auto slope = [&](const Vec3 &d, double &su, double &sv, double &t) {
+    t = dot(d, axis);
     if (!(t > 0))
       return false;
-    su = std::max(su, std::fabs(dot(d, u)) / t);
-    sv = std::max(sv, std::fabs(dot(d, v)) / t);
+    const double au = std::fabs(dot(d, u)), av = std::fabs(dot(d, v));
+    if (au > su * t)
+      su = std::max(su, au / t);
+    if (av > sv * t)
+      sv = std::max(sv, av / t);
     return true;
   };
   // How widely the origins spread across the axis, how far some lie behind
@@ -158,9 +165,11 @@ std::optional<ShadowPyramid> ShadowPyramid::enclosing(
     spread = std::max({spread, std::fabs(dot(d, u)), std::fabs(dot(d, v))});
     behind = std::max(behind, -dot(d, axis));
   }
-  for (const Vec3 &c : corners[0])
-    if (!slope(endless ? c : c - centre, su, sv))
+  for (const Vec3 &c : corners[0]) {
+    double t;
+    if (!slope(endless ? c : c - centre, su, sv, t))
       return std::nullopt;
+  }
   const double lightSlope = std::min(su, sv);
   if (!(lightSlope > 0))
     return std::nullopt;
@@ -172,14 +181,14 @@ std::optional<ShadowPyramid> ShadowPyramid::enclosing(
   double ku = 0, kv = 0, far = 0;
   double near = std::numeric_limits<double>::infinity();
   for (size_t i = 0; i < origins.size(); ++i) {
-    if (!slope(origins[i] - apex, ku, kv))
+    double t;
+    if (!slope(origins[i] - apex, ku, kv, t))
       return std::nullopt;
-    near = std::min(near, dot(origins[i] - apex, axis));
+    near = std::min(near, t);
     for (const Vec3 &c : corners[i]) {
-      const Vec3 d = endless ? c : c - apex;
-      if (!slope(d, ku, kv))
+      if (!slope(endless ? c : c - apex, ku, kv, t))
         return std::nullopt;
-      far = std::max(far, dot(d, axis));
+      far = std::max(far, t);
     }
   }
   const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};

@@ -1,4 +1,5 @@
-// "Global Render Memory": the active host's render memory pool.
+// "Global Render Memory": the active host's render memory pool, and its
+// generation under "Umbrafold Render Memory Generation".
 #include "host/host.h"
 #include "host/services/service_tables.h"
 
@@ -43,10 +44,21 @@ LWMemChunk create(const char *name, int bytes) {
   return p && name ? p->create(name, bytes) : nullptr;
 }
 
+// 0 without an active host.
+unsigned long long generation() {
+  RenderMemoryPool *p = pool();
+  return p ? p->generation() : 0;
+}
+
 } // namespace
 
 LWGlobalPool renderMemoryService() {
   return LWGlobalPool{first, next, id, size, find, create};
+}
+
+UmbrafoldRenderMemoryGeneration &renderMemoryGenerationService() {
+  static UmbrafoldRenderMemoryGeneration service{generation};
+  return service;
 }
 
 } // namespace umbrafold::host

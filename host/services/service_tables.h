@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostapi/params.h"
+#include "hostapi/render_memory_generation.h"
 #include "hostapi/services.h"
 
 namespace umbrafold::host {
@@ -38,6 +39,8 @@ LWLightInfo lightInfoService();
 LWObjectInfo objectInfoService();
 LWFogInfo fogInfoService(); // type zero until synced
 LWGlobalPool renderMemoryService();
+// One table for every host: it answers for the active host's pool.
+UmbrafoldRenderMemoryGeneration &renderMemoryGenerationService();
 LWImageList imageListService(); // in host/images
 LWSurfaceFuncs surfaceFuncsService();
 LWObjectFuncs objectFuncsService();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "host/host.h"
 #include "host/services/global_function.h"
 #include "host/services/registry.h"
+#include "hostapi/render_memory_generation.h"
 #include "hostapi/services.h"
 
 namespace umbrafold::host {
@@ -78,6 +82,42 @@ TEST(HostGlobalFunction, AnswersForTheActiveHostOnly) {
     EXPECT_EQ(Host::active(), nullptr);
   }
   EXPECT_EQ(global(LWITEMINFO_GLOBAL, 0), nullptr);
+}
+
+// The pool's generation: the same while lookups alone run, new (never seen
+// before) at every create and reset and for another host's pool, 0 with
+// no host active.
+TEST(HostGlobalFunction, PoolGenerationChangesWheneverThePoolMay) {
+  GlobalFunc *global = globalFunction();
+  Host first;
+  first.activate();
+  auto *pool =
+      static_cast<LWGlobalPool *>(global(LWGLOBALPOOL_RENDER_GLOBAL, 0));
+  auto *told = static_cast<UmbrafoldRenderMemoryGeneration *>(
+      global(UMBRAFOLD_RENDERMEMORYGENERATION_GLOBAL, 0));
+  ASSERT_NE(pool, nullptr);
+  ASSERT_NE(told, nullptr);
+  std::vector<unsigned long long> seen{told->generation()};
+  EXPECT_NE(seen.back(), 0u);
+  pool->find("chunk");
+  EXPECT_EQ(told->generation(), seen.back());
+  auto isNew = [&](unsigned long long g) {
+    const bool fresh = std::find(seen.begin(), seen.end(), g) == seen.end();
+    seen.push_back(g);
+    return fresh;
+  };
+  pool->create("chunk", 4);
+  EXPECT_TRUE(isNew(told->generation()));
+  EXPECT_EQ(pool->create("chunk", 4), nullptr); // refused: nothing changed
+  EXPECT_EQ(told->generation(), seen.back());
+  first.renderMemory().reset();
+  EXPECT_TRUE(isNew(told->generation()));
+  {
+    Host second;
+    second.activate();
+    EXPECT_TRUE(isNew(told->generation()));
+  }
+  EXPECT_EQ(told->generation(), 0u);
 }
 
 } // namespace

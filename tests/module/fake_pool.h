@@ -1,12 +1,15 @@
 // A stand-in for the host's render memory pool: named zero-filled chunks,
-// safe to use from several threads, with a switch to make one name fail.
+// safe to use from several threads, with a switch to make one name fail,
+// a count of the lookups by name, and the pool's generation.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "hostapi/render_memory_generation.h"
 #include "hostapi/services.h"
 
 namespace umbrafold::testing {
@@ -17,6 +20,22 @@ public:
   ~FakePool() { instance() = nullptr; }
 
   LWGlobalPool *api() { return &api_; }
+  // What the host offers as "Umbrafold Render Memory Generation".
+  static UmbrafoldRenderMemoryGeneration *generationApi() {
+    static UmbrafoldRenderMemoryGeneration api{&FakePool::generation};
+    return &api;
+  }
+
+  // Frees every chunk, as a host does between renders.
+  void reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunks_.clear();
+    generation_ = nextGeneration();
+  }
+  int finds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finds_;
+  }
 
   // Chunks of this name cannot be created while it is set.
   void failCreating(std::string name) {
@@ -47,9 +66,22 @@ private:
     static FakePool *pool = nullptr;
     return pool;
   }
+  // Unique in the process, as the host's are.
+  static unsigned long long nextGeneration() {
+    static std::atomic<unsigned long long> last{0};
+    return ++last;
+  }
+  static unsigned long long generation() {
+    FakePool *p = instance();
+    if (!p)
+      return 0;
+    std::lock_guard<std::mutex> lock(p->mutex_);
+    return p->generation_;
+  }
   static LWMemChunk find(const char *name) {
     FakePool &p = *instance();
     std::lock_guard<std::mutex> lock(p.mutex_);
+    ++p.finds_;
     auto it = p.chunks_.find(name);
     return it == p.chunks_.end() ? nullptr : it->second.bytes.get();
   }
@@ -59,6 +91,7 @@ private:
     if (name == p.failName_ || size <= 0)
       return nullptr;
     ++p.created_[name];
+    p.generation_ = nextGeneration();
     Chunk &c = p.chunks_[name];
     c.bytes.reset(new unsigned char[size]());
     c.size = size;
@@ -77,6 +110,8 @@ private:
   std::map<std::string, Chunk> chunks_;
   std::map<std::string, int> created_;
   std::string failName_;
+  int finds_ = 0;
+  unsigned long long generation_ = nextGeneration();
   LWGlobalPool api_{nullptr,         nullptr,         nullptr,
                     &FakePool::size, &FakePool::find, &FakePool::create};
 };

@@ -30,6 +30,7 @@ protected:
   }
   void TearDown() override {
     hostServices().renderMemory = nullptr;
+    hostServices().renderMemoryGeneration = nullptr;
     hostServices().sceneInfo = nullptr;
   }
 
@@ -219,6 +220,42 @@ TEST_F(RenderMemory, EachThreadHasItsOwnZeroedChunk) {
     EXPECT_EQ(s.again, &s);
     EXPECT_EQ(pool_.sizeOf(threadChunkName(kRayShadeFlag, s.id)),
               int(sizeof(void *)));
+  }
+}
+
+// Where the host tells its pool's generation, the record and the thread's
+// chunk are asked for by name only when it changed; without it, every time.
+TEST_F(RenderMemory, ChunksFoundAreKeptWhileThePoolGenerationHolds) {
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "generation told" : "no generation");
+    hostServices().renderMemoryGeneration =
+        told ? FakePool::generationApi() : nullptr;
+    pool_.reset();
+    StInfo *record = getStInfo(true);
+    void *chunk = threadChunk(kRayShadeFlag, sizeof(void *));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(chunk, nullptr);
+    // Each found once more since the pool last changed (making them).
+    EXPECT_EQ(getStInfo(false), record);
+    EXPECT_EQ(threadChunk(kRayShadeFlag, sizeof(void *)), chunk);
+    const int finds = pool_.finds();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(getStInfo(false), record);
+      EXPECT_EQ(threadChunk(kRayShadeFlag, sizeof(void *)), chunk);
+    }
+    EXPECT_EQ(pool_.finds() == finds, told);
+
+    // Clearing the record keeps its chunk; freeing the pool does not.
+    clearStInfo();
+    EXPECT_EQ(getStInfo(false), record);
+    pool_.reset();
+    EXPECT_EQ(getStInfo(false), nullptr);
+    const int made =
+        pool_.creations(threadChunkName(kRayShadeFlag, currentThreadId()));
+    EXPECT_NE(threadChunk(kRayShadeFlag, sizeof(void *)), nullptr);
+    EXPECT_EQ(
+        pool_.creations(threadChunkName(kRayShadeFlag, currentThreadId())),
+        made + 1);
   }
 }
 

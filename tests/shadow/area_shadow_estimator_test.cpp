@@ -1,10 +1,12 @@
 // The area-shadow estimator against a scripted host.
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "fake_shadow_host.h"
+#include "module/render_memory.h"
 #include "render/render_filter.h"
 #include "shadow/area_shadow_estimator.h"
 #include "shadow/jitter.h"
@@ -158,6 +160,33 @@ TEST_F(Estimator, SeveralLightsMultiply) {
   settings(kBulb).intensity = 0.5;
   blockAt(1.0);
   expectGrey(estimate(), 0.25);
+}
+
+// With adaptive sampling a pass keeps each object's lights from pixel to
+// pixel; entries the filter drops and makes anew in between (its data
+// loaded again) are found again, not read where they were.
+TEST_F(Estimator, KeptLightsFollowTheFiltersEntries) {
+  addSun();
+  blockAt(1.0);
+  filter.adaptive = 1;
+  StInfo record{}; // read only to ask the host's shadow pyramids: none here
+  host.refresh();
+  auto pixel = [&] {
+    return AreaShadowEstimator::estimate(
+        0, filter, FakeShadowHost::rayCast, nullptr, FakeShadowHost::kObject, 3,
+        5, Vec3{}, kUp, 1.0, Vec3{}, nullptr, &record);
+  };
+  expectGrey(pixel(), 0.0);
+  LightSettings entry = settings(kSun);
+  entry.intensity = 0.5;
+  filter.lights->clear();
+  // Most often takes the dropped entry's place, so that the new one lies
+  // elsewhere.
+  const auto inPlace = std::make_unique<LightSettings>();
+  filter.lights->append(entry);
+  expectGrey(pixel(), 0.5);
+  settings(kSun).intensity = 0.25; // an entry's values are read through
+  expectGrey(pixel(), 0.75);
 }
 
 TEST_F(Estimator, FogWeakensTheShadow) {
