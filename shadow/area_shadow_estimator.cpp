@@ -217,6 +217,22 @@ struct LightSquare : SquareFrame {
   }
 };
 
+// x / n for the pattern's n. Where n is a power of two its reciprocal is
+// exact, and x times it is x / n to the bit (each is the one rounding of
+// the same exact value): a multiplication, where every ray's jittered
+// point would otherwise wait on two divisions.
+class DivideBySide {
+public:
+  explicit DivideBySide(int n)
+      : n_(n), inverse_(1.0 / n), exact_((n & (n - 1)) == 0) {}
+  double operator()(double x) const { return exact_ ? x * inverse_ : x / n_; }
+
+private:
+  int n_;
+  double inverse_;
+  bool exact_;
+};
+
 // Whether the host may find something between the spot and the light
 // square: false only when it has shown that every ray of the pattern
 // misses.
@@ -399,6 +415,7 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
   };
 
   AnimationJitter jitter(px, py);
+  const DivideBySide bySide(n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       double d1, d2;
@@ -409,8 +426,8 @@ Vec3 lightShadow(const HostServices &host, const LightSettings &settings,
         d1 = jitter.next();
         d2 = jitter.next();
       }
-      const double a = 2.0 * (j + d2) / n - 1.0;
-      const double b = 2.0 * (i + d1) / n - 1.0;
+      const double a = bySide(2.0 * (j + d2)) - 1.0;
+      const double b = bySide(2.0 * (i + d1)) - 1.0;
       batch.set(filled++, sq.ray(c.position, a, b));
       if (filled == batchSize)
         trace();

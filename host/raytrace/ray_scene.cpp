@@ -245,24 +245,38 @@ public:
 
   // ---- Packets ----
 
+  // What a lane takes of its origin: worked out once where the rays of a
+  // batch share it.
+  struct LaneOrigin {
+    float x, y, z, tnear;
+    explicit LaneOrigin(const Vec3 &o)
+        : x(float(o.x)), y(float(o.y)), z(float(o.z)),
+          tnear(float(startOffsetAt(o))) {}
+  };
+
   // Lane k of a packet: the ray as setRay() sets it alone, with its lane
   // as its id.
   template <class PacketRay>
-  static void setLane(PacketRay &r, int k, const Vec3 &origin,
+  static void setLane(PacketRay &r, int k, const LaneOrigin &origin,
                       const Vec3 &direction, double maxDistance) {
-    r.org_x[k] = float(origin.x);
-    r.org_y[k] = float(origin.y);
-    r.org_z[k] = float(origin.z);
+    r.org_x[k] = origin.x;
+    r.org_y[k] = origin.y;
+    r.org_z[k] = origin.z;
     r.dir_x[k] = float(direction.x);
     r.dir_y[k] = float(direction.y);
     r.dir_z[k] = float(direction.z);
-    r.tnear[k] = float(startOffsetAt(origin));
+    r.tnear[k] = origin.tnear;
     r.tfar[k] = maxDistance < 0 ? std::numeric_limits<float>::infinity()
                                 : float(maxDistance);
     r.time[k] = 0.0f;
     r.mask[k] = ~0u;
     r.id[k] = unsigned(k);
     r.flags[k] = 0;
+  }
+  template <class PacketRay>
+  static void setLane(PacketRay &r, int k, const Vec3 &origin,
+                      const Vec3 &direction, double maxDistance) {
+    setLane(r, k, LaneOrigin(origin), direction, maxDistance);
   }
 
   // The lanes of a packet of K in use: the first count.
@@ -358,11 +372,12 @@ public:
     });
   }
 
-  // The occlusion test's context: Embree's first, then one packet's rays.
-  struct OcclusionContext {
+  // The occlusion test's context: Embree's first, then one packet's rays,
+  // given as Vec3 or as x, y, z arrays (Point).
+  template <class Point> struct OcclusionContext {
     RTCIntersectContext embree;
     const Impl *self;
-    const Vec3 *origins; // lane k's at origins[k * originStep]
+    const Point *origins; // lane k's at origins[k * originStep]
     size_t originStep;
     const double *limits; // by lane
     bool *undecided;      // by lane: a hit near the end was passed over
@@ -373,13 +388,15 @@ public:
   // not near an edge of its triangle (where the test may see a hit that a
   // single ray does not: such a ray is cast alone), and, for a ray with an
   // end, clearly inside it (kEndBand).
+  template <class Point>
   static void occlusionFilter(const RTCFilterFunctionNArguments *args) {
-    const auto *c = reinterpret_cast<const OcclusionContext *>(args->context);
+    const auto *c =
+        reinterpret_cast<const OcclusionContext<Point> *>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
       if (!args->valid[i])
         continue;
       const unsigned k = RTCRayN_id(args->ray, args->N, i);
-      const Vec3 &origin = c->origins[k * c->originStep];
+      const Vec3 origin = load(c->origins[k * c->originStep]);
       const Face &f = c->self->face(RTCHitN_geomID(args->hit, args->N, i),
                                     RTCHitN_primID(args->hit, args->N, i));
       if (startsOn(origin, f, planeOffset(f, origin))) {
@@ -401,13 +418,19 @@ public:
   // by the filter: one clearly inside decides "blocked" (the nearest hit
   // is no farther); none at all, "not blocked" (the nearest lies beyond
   // the end); only ones near the end leave the ray to its exact distance.
-  void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
-               const double *limits, size_t count, bool *out) const {
-    OcclusionContext context;
+  // Rays given as Vec3 or as x, y, z arrays (Point); answers as bool or
+  // int (Answer). An origin shared by every ray is converted once.
+  template <class Point, class Answer>
+  void blocked(const Point *origins, size_t originStep, const Point *directions,
+               const double *limits, size_t count, Answer *out) const {
+    if (count == 0)
+      return;
+    OcclusionContext<Point> context;
     context.embree = coherentContext();
-    context.embree.filter = occlusionFilter;
+    context.embree.filter = occlusionFilter<Point>;
     context.self = this;
     context.originStep = originStep;
+    const LaneOrigin shared(load(origins[0]));
     inPackets(count, [&]<int K>(size_t first, int lanes) {
       alignas(64) int valid[K];
       setValid<K>(valid, lanes);
@@ -418,8 +441,13 @@ public:
       typename PacketTypes<K>::Ray r;
       for (int k = 0; k < lanes; ++k) {
         const double limit = limits[first + k];
-        setLane(r, k, origins[(first + k) * originStep], directions[first + k],
-                limit < 0.0 ? -1.0 : limit * (1.0 + kEndBand));
+        const double end = limit < 0.0 ? -1.0 : limit * (1.0 + kEndBand);
+        const Vec3 direction = load(directions[first + k]);
+        if (originStep == 0)
+          setLane(r, k, shared, direction, end);
+        else
+          setLane(r, k, load(origins[(first + k) * originStep]), direction,
+                  end);
       }
       occludedPacket<K>(valid, scene, &context.embree, &r);
       for (int k = 0; k < lanes; ++k) {
@@ -427,8 +455,9 @@ public:
           out[first + k] = true;
         } else if (undecided[k]) {
           castAgainAlone.fetch_add(1, std::memory_order_relaxed);
-          const double d = nearestDistance(origins[(first + k) * originStep],
-                                           directions[first + k], -1.0);
+          const double d =
+              nearestDistance(load(origins[(first + k) * originStep]),
+                              load(directions[first + k]), -1.0);
           const double limit = limits[first + k];
           out[first + k] = d >= 0.0 && (limit < 0.0 || d < limit);
         } else {
@@ -595,6 +624,12 @@ void RayScene::distances(const Vec3 *origins, size_t originStep,
 void RayScene::blocked(const Vec3 *origins, size_t originStep,
                        const Vec3 *directions, const double *limits,
                        size_t count, bool *out) const {
+  impl_->blocked(origins, originStep, directions, limits, count, out);
+}
+
+void RayScene::blocked(const double (*origins)[3], size_t originStep,
+                       const double (*directions)[3], const double *limits,
+                       size_t count, int *out) const {
   impl_->blocked(origins, originStep, directions, limits, count, out);
 }
 

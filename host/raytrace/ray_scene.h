@@ -75,6 +75,12 @@ public:
   // that decides it, so it costs less than distances().
   void blocked(const Vec3 *origins, size_t originStep, const Vec3 *directions,
                const double *limits, size_t count, bool *out) const;
+  // The same for rays given as x, y, z arrays, as the module's ray batches
+  // hold them (directions unit already), answered 1 or 0: read where they
+  // lie rather than copied first.
+  void blocked(const double (*origins)[3], size_t originStep,
+               const double (*directions)[3], const double *limits,
+               size_t count, int *out) const;
 
   // How many rays of distances() and blocked() calls were cast again alone
   // since the process started (their packet's answer could differ from the

@@ -49,6 +49,16 @@ void gather(Chunk &c, int first, int count, const LWDVector *origins,
   }
 }
 
+// Whether every direction of a batch is unit length already, as the
+// module's shadow rays are: such a batch, none of its rays refused and
+// none normalised, goes to the ray scene where it lies, without a copy.
+bool allUnit(int count, const LWDVector *directions) {
+  for (int i = 0; i < count; ++i)
+    if (!isUnit({directions[i][0], directions[i][1], directions[i][2]}))
+      return false;
+  return true;
+}
+
 // Counts a batch as that many rayCast calls, and gives the frame to cast
 // in: null outside rendering, where every ray misses.
 const RenderWorld *countBatch(int count) {
@@ -99,6 +109,11 @@ void hostRayBatchOccluded(int count, const LWDVector *origins, int originStep,
   if (count <= 0)
     return;
   const RenderWorld *world = countBatch(count);
+  if (world && limits && allUnit(count, directions)) {
+    world->rays().blocked(origins, size_t(originStep), directions, limits,
+                          size_t(count), blocked);
+    return;
+  }
   std::fill(blocked, blocked + count, 0);
   if (!world)
     return;
