@@ -52,8 +52,8 @@ void renderFilterProcess(LWInstance inst, const LWPixelAccess *pa) {
     const Vec3 position = st->buff2[p.index];
     Vec3 light = AreaShadowEstimator::estimate(
         0, filter, pa->rayCast, pa->rayShade, st->buff1[p.index], p.x, p.y,
-        position, SpotNormal(st->buff3[p.index], true), st->buff4[p.index],
-        toVec3(st->buff5[p.index]), traceSlot, st);
+        position, SpotNormal::recordedAs(st->buff3[p.index]),
+        st->buff4[p.index], toVec3(st->buff5[p.index]), traceSlot, st);
     light.mulComponents(toVec3(st->buff8[p.index]));
     pa->getVal(LWBUF_RED, 4, q);
     if (filter.sh_only)

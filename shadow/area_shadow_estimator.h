@@ -14,7 +14,12 @@ struct StInfo;
 // only where a shadow ray needs it (a spot that casts none never reads it).
 struct SpotNormal {
   SpotNormal(const Vec3 &unit) : given(unit) {}
-  SpotNormal(const Vec3 &recorded, bool) : given(recorded), recorded(true) {}
+  // A normal as the shader recorded it, of any length.
+  static SpotNormal recordedAs(const Vec3 &normal) {
+    SpotNormal n(normal);
+    n.recorded = true;
+    return n;
+  }
   Vec3 unit() const { return recorded ? normalized(given) : given; }
 
   const Vec3 &given;
