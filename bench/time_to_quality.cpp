@@ -12,8 +12,13 @@
 //     (medians of the repeats), its shadow rays per pixel, and the RMSE of
 //     the light factor against the reference over the penumbra: every pixel
 //     the reference shows shaded at all (factor below 0.999);
+//   - the same pass without area shadows (the lights' area shadows turned
+//     off: only its work per pixel), paired with every run, and each way's
+//     CPU time net of it, as POV-Ray's below is net of its render with a
+//     point light;
 //   - the CPU time each way needs to reach a penumbra RMSE of 0.02, 0.01
-//     and 0.005 (log-log interpolation between the levels around it).
+//     and 0.005 (log-log interpolation between the levels around it), the
+//     pass's whole time and net.
 // With povray installed, bench/cubes.pov the same way: each setting's
 // render on one thread minus the render with a point light (its CPU time
 // net of everything but the area light), its light factor (the render over
@@ -115,6 +120,18 @@ public:
     for (const auto &f : loaded_.plugins().pixelFilters())
       if (f->serverName() == kAreaPass)
         pass_ = f->pixelFilter();
+    for (const LightShadowSettings &l :
+         SceneSettings(loaded_.host(), loaded_.plugins()).lightShadows())
+      if (l.areaShadow)
+        areaLights_.push_back(l.light);
+  }
+
+  // Turns the area shadows of the lights that cast them off or on again:
+  // off, the pass does only its work per pixel.
+  void areaShadows(bool on) {
+    SceneSettings settings(loaded_.host(), loaded_.plugins());
+    for (const std::string &light : areaLights_)
+      settings.set("light." + light + ".area_shadow=" + (on ? "on" : "off"));
   }
 
   void use(int level, bool adaptive) {
@@ -145,6 +162,7 @@ private:
   Frame shaded_;
   std::unique_ptr<RenderWorld> world_;
   PixelFilter pass_{};
+  std::vector<std::string> areaLights_;
 };
 
 struct Options {
@@ -156,8 +174,12 @@ struct Options {
   std::optional<std::string> scene = kSource + "/bench/cubes.scene";
 };
 
+// full and adaptive: the pass's CPU time; fullNet and adaptiveNet: net of
+// the same pass without area shadows (its work per pixel), paired with each
+// run, as POV-Ray's are net of its render with a point light.
 void ours(const Options &o, std::vector<Point> &full,
-          std::vector<Point> &adaptive) {
+          std::vector<Point> &adaptive, std::vector<Point> &fullNet,
+          std::vector<Point> &adaptiveNet) {
   AreaPass pass(o.scene);
   pass.use(o.reference, true);
   const Factors reference = pass.run(2);
@@ -168,34 +190,43 @@ void ours(const Options &o, std::vector<Point> &full,
               "(factor below %.3f)\n\n",
               o.scene.value_or("the demo").c_str(), o.reference, shaded,
               reference.size(), kShaded);
-  std::printf("%5s | %10s %10s %7s | %10s %10s %6s | %9s %9s %7s\n", "level",
-              "rays/px", "adaptive", "fewer", "RMSE", "adaptive", "ratio",
-              "cpu s", "adaptive", "ratio");
+  std::printf("%5s | %10s %10s %7s | %10s %10s %6s | %9s %9s %7s | %9s %9s\n",
+              "level", "rays/px", "adaptive", "fewer", "RMSE", "adaptive",
+              "ratio", "cpu s", "adaptive", "ratio", "no shadow", "net adapt");
   for (int level : o.levels) {
-    std::vector<double> cpu[2], ratio;
+    // Ways 0 and 1: adaptive sampling off and on; way 2: no area shadows.
+    std::vector<double> cpu[3], net[2], ratio;
     double rmse[2] = {0, 0}, rays[2] = {0, 0};
     for (int way = 0; way < 2; ++way) {
       pass.use(level, way == 1);
       rays[way] = pass.raysPerPixel();
     }
     for (int r = 0; r < o.repeat; ++r) {
-      double took[2];
-      for (int k = 0; k < 2; ++k) {
-        const int way = (r + k) % 2;
+      double took[3];
+      for (int k = 0; k < 3; ++k) {
+        const int way = (r + k) % 3;
         pass.use(level, way == 1);
-        rmse[way] = penumbraRmse(pass.run(1, &took[way]), reference);
+        pass.areaShadows(way != 2);
+        const Factors factors = pass.run(1, &took[way]);
+        if (way != 2)
+          rmse[way] = penumbraRmse(factors, reference);
         cpu[way].push_back(took[way]);
       }
+      pass.areaShadows(true);
       ratio.push_back(took[1] / took[0]);
+      for (int way = 0; way < 2; ++way)
+        net[way].push_back(took[way] - took[2]);
     }
     const std::string name = "level " + std::to_string(level);
     full.push_back({name, median(cpu[0]), rmse[0]});
     adaptive.push_back({name, median(cpu[1]), rmse[1]});
+    fullNet.push_back({name, median(net[0]), rmse[0]});
+    adaptiveNet.push_back({name, median(net[1]), rmse[1]});
     std::printf("%5d | %10.2f %10.2f %6.2fx | %10.5f %10.5f %6.3f | %9.4f "
-                "%9.4f %7.3f\n",
+                "%9.4f %7.3f | %9.4f %9.4f\n",
                 level, rays[0], rays[1], rays[0] / rays[1], rmse[0], rmse[1],
                 rmse[1] / rmse[0], median(cpu[0]), median(cpu[1]),
-                median(ratio));
+                median(ratio), median(cpu[2]), median(net[1]));
     std::fflush(stdout);
   }
 }
@@ -342,8 +373,9 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  std::vector<Point> full, adaptive, jittered, povAdaptive;
-  ours(o, full, adaptive);
+  std::vector<Point> full, adaptive, fullNet, adaptiveNet, jittered,
+      povAdaptive;
+  ours(o, full, adaptive, fullNet, adaptiveNet);
   const bool pov = o.pov && theirs(o, jittered, povAdaptive);
 
   struct Way {
@@ -351,7 +383,9 @@ int main(int argc, char **argv) {
     std::vector<Point> points;
   };
   std::vector<Way> ways{{"ours, whole pattern", envelope(full)},
-                        {"ours, adaptive", envelope(adaptive)}};
+                        {"ours, adaptive", envelope(adaptive)},
+                        {"ours, whole, net", envelope(fullNet)},
+                        {"ours, adaptive, net", envelope(adaptiveNet)}};
   if (pov) {
     ways.push_back({"POV-Ray jitter", envelope(jittered)});
     ways.push_back({"POV-Ray adaptive", envelope(povAdaptive)});
@@ -366,14 +400,16 @@ int main(int argc, char **argv) {
       std::printf(" | %8.3f", timeTo(t, w.points));
     std::printf("\n");
   }
-  if (pov) {
-    std::printf("%-22s", "ours adaptive / POV best");
-    for (double t : kTargets) {
-      const double best =
-          std::fmin(timeTo(t, ways[2].points), timeTo(t, ways[3].points));
-      std::printf(" | %8.3f", timeTo(t, ways[1].points) / best);
+  if (pov)
+    for (const int ours : {1, 3}) {
+      std::printf("%-22s",
+                  ours == 1 ? "adaptive / POV best" : "net / POV best");
+      for (double t : kTargets) {
+        const double best =
+            std::fmin(timeTo(t, ways[4].points), timeTo(t, ways[5].points));
+        std::printf(" | %8.3f", timeTo(t, ways[ours].points) / best);
+      }
+      std::printf("\n");
     }
-    std::printf("\n");
-  }
   return 0;
 }
