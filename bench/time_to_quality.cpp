@@ -212,11 +212,11 @@ void ours(const Options &o, std::vector<Point> &full,
           rmse[way] = penumbraRmse(factors, reference);
         cpu[way].push_back(took[way]);
       }
-      pass.areaShadows(true);
       ratio.push_back(took[1] / took[0]);
       for (int way = 0; way < 2; ++way)
         net[way].push_back(took[way] - took[2]);
     }
+    pass.areaShadows(true);
     const std::string name = "level " + std::to_string(level);
     full.push_back({name, median(cpu[0]), rmse[0]});
     adaptive.push_back({name, median(cpu[1]), rmse[1]});
@@ -400,14 +400,15 @@ int main(int argc, char **argv) {
       std::printf(" | %8.3f", timeTo(t, w.points));
     std::printf("\n");
   }
+  // Ours adaptive, whole and net, against the better of POV-Ray's two.
   if (pov)
-    for (const int ours : {1, 3}) {
+    for (const Way *mine : {&ways[1], &ways[3]}) {
       std::printf("%-22s",
-                  ours == 1 ? "adaptive / POV best" : "net / POV best");
+                  mine == &ways[1] ? "adaptive / POV best" : "net / POV best");
       for (double t : kTargets) {
         const double best =
             std::fmin(timeTo(t, ways[4].points), timeTo(t, ways[5].points));
-        std::printf(" | %8.3f", timeTo(t, ways[ours].points) / best);
+        std::printf(" | %8.3f", timeTo(t, mine->points) / best);
       }
       std::printf("\n");
     }
